@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A private desktop session for tests and for running without a display:
+# Xvfb with Mesa's llvmpipe, a session D-Bus, PipeWire and WirePlumber with a
+# null audio sink, and ALSA's default device routed to PipeWire. Everything
+# lives in a private runtime folder and every process started here is ended
+# by its pid, so a user's own session is never touched.
+#
+#   headless-session.sh run [--no-pipewire] -- COMMAND...   run COMMAND inside, then tear down
+set -euo pipefail
+
+with_pipewire=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    run) shift ;;
+    --no-pipewire) with_pipewire=0; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 run [--no-pipewire] -- COMMAND..." >&2; exit 2; }
+
+runtime=$(mktemp -d /tmp/visualizer-session.XXXXXX)
+chmod 700 "$runtime"
+pids=()
+
+teardown() {
+  local status=$?
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$runtime"
+  exit $status
+}
+trap teardown EXIT
+trap 'exit 130' INT TERM
+
+# Pick a free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+export XDG_RUNTIME_DIR="$runtime"
+export LIBGL_ALWAYS_SOFTWARE=1
+unset WAYLAND_DISPLAY PULSE_SERVER PIPEWIRE_REMOTE
+
+if [ "$with_pipewire" = 1 ]; then
+  dbus-daemon --session --nofork --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+  for _ in $(seq 100); do [ -S "$runtime/bus" ] && break; sleep 0.05; done
+
+  pipewire >"$runtime/pipewire.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -S "$runtime/pipewire-0" ] && break; sleep 0.05; done
+  wireplumber >"$runtime/wireplumber.log" 2>&1 &
+  pids+=($!)
+  sleep 0.3
+  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
+  # Wait until the session manager has made the null sink the default sink.
+  for _ in $(seq 100); do
+    pw-metadata 0 default.audio.sink 2>/dev/null | grep -q null-sink && break
+    sleep 0.05
+  done
+else
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus"
+fi
+
+"$@"

@@ -2,6 +2,7 @@
 // The kit's sound player: a sample decoded whole into memory, played on the
 // kit's mixer. Main thread only; the mixer runs on the output thread.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,9 @@ public:
 
 private:
     std::shared_ptr<of::kit::Sample> sample;
+    // The mixer's channel and the generation of this player's playing on it.
     int channel = -1;
+    uint32_t generation = 0;
     bool loop = false;
 };
 

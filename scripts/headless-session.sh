@@ -33,13 +33,14 @@ teardown() {
 trap teardown EXIT
 trap 'exit 130' INT TERM
 
-# Pick a free display number.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and tells it on a pipe, so that
+# sessions started side by side never race for one.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
+read -r -t 10 display <&3 || { echo "headless-session: Xvfb did not start" >&2; exit 1; }
+exec 3<&-
 export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 
 export XDG_RUNTIME_DIR="$runtime"
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -1,0 +1,262 @@
+// The window and main loop seen from outside: window_test_app runs as a child
+// process under the headless session, and these tests read what it prints
+// and how it ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <sstream>
+
+#include "PipedChild.h"
+// Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+const char* const kApp = WINDOW_TEST_APP;
+
+// Every line the test program may print; the kit itself prints nothing on a normal run.
+void expectOnlyOwnLines(const test::ChildProcess& child) {
+    EXPECT_EQ(child.stderrText(), "");
+    std::istringstream lines(child.stdoutText());
+    std::string line;
+    const char* known[] = {"visible-in-setup ", "visible-after-first-update ", "size ", "frames ",
+                           "target ", "measured ", "ready ", "exit-calls ", "frames-after-exit ",
+                           "deleted ", "status ", "mouse", "windowResized ", "key"};
+    while (std::getline(lines, line)) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || line.rfind(k, 0) == 0;
+        EXPECT_TRUE(ok) << "unexpected output line: " << line;
+    }
+}
+
+void expectCleanEnd(test::ChildProcess& child) {
+    auto status = child.wait(10000);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0)
+                                    << "\nstdout:\n" << child.stdoutText() << "\nstderr:\n" << child.stderrText();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(child.value("exit-calls"), 1);
+    EXPECT_EQ(child.value("frames-after-exit"), 0);
+    EXPECT_EQ(child.value("deleted"), 1);
+    EXPECT_EQ(child.value("status"), 0);
+    expectOnlyOwnLines(child);
+}
+
+// Starts the program in wait mode and returns once it has drawn three frames.
+unsigned long startAndWaitReady(test::ChildProcess& child) {
+    EXPECT_TRUE(child.started());
+    auto ready = child.waitForLine("ready ", 10000);
+    EXPECT_TRUE(ready.has_value()) << "stdout:\n" << child.stdoutText() << "\nstderr:\n" << child.stderrText();
+    if (!ready) return 0;
+    return std::stoul(ready->substr(6));
+}
+
+void closeOnSignals(std::initializer_list<int> signals) {
+    test::ChildProcess child(kApp, {"wait"});
+    ASSERT_NE(startAndWaitReady(child), 0u);
+    for (int s : signals) ASSERT_EQ(kill(child.id(), s), 0);
+    expectCleanEnd(child);
+}
+
+TEST(WindowProcess, OpensItsWindowHiddenUntilTheFirstUpdateAndRunsAtTheRequestedRate) {
+    test::ChildProcess child(kApp, {"frames", "120", "0.5"});
+    ASSERT_TRUE(child.started());
+    expectCleanEnd(child);
+    EXPECT_EQ(child.value("visible-in-setup"), 0);
+    EXPECT_EQ(child.value("visible-after-first-update"), 1);
+    EXPECT_NE(child.stdoutText().find("size 1280 720\n"), std::string::npos) << child.stdoutText();
+    EXPECT_EQ(child.value("target"), 120);
+    // 0.5 s at 120 fps is 60 frames. The limiter never goes faster; a slow
+    // machine (llvmpipe on two cores) may miss some periods, so the floor is loose.
+    long long frames = child.value("frames");
+    EXPECT_GE(frames, 40);
+    EXPECT_LE(frames, 61);
+    long long measured = child.value("measured");
+    EXPECT_GE(measured, 80);
+    EXPECT_LE(measured, 130);
+}
+
+TEST(WindowProcess, ThirtyFramesPerSecondAreThirty) {
+    test::ChildProcess child(kApp, {"frames", "30", "0.5"});
+    ASSERT_TRUE(child.started());
+    expectCleanEnd(child);
+    long long frames = child.value("frames");
+    EXPECT_GE(frames, 14);
+    EXPECT_LE(frames, 16);
+}
+
+TEST(WindowProcess, SigtermEndsCleanlyWithOneExit) { closeOnSignals({SIGTERM}); }
+TEST(WindowProcess, SigintEndsCleanlyWithOneExit) { closeOnSignals({SIGINT}); }
+TEST(WindowProcess, SigquitEndsCleanlyWithOneExit) { closeOnSignals({SIGQUIT}); }
+TEST(WindowProcess, SighupEndsCleanlyWithOneExit) { closeOnSignals({SIGHUP}); }
+TEST(WindowProcess, SigabrtFromOutsideEndsCleanlyWithOneExit) { closeOnSignals({SIGABRT}); }
+TEST(WindowProcess, TwoSignalsInOneFrameRunExitOnce) { closeOnSignals({SIGINT, SIGTERM}); }
+TEST(WindowProcess, ManySignalsRunExitOnce) { closeOnSignals({SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM}); }
+
+TEST(WindowProcess, TheCloseButtonEndsCleanlyWithOneExit) {
+    test::ChildProcess child(kApp, {"wait"});
+    unsigned long window = startAndWaitReady(child);
+    ASSERT_NE(window, 0u);
+
+    // What a window manager sends when the close button is pressed.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+
+    expectCleanEnd(child);
+}
+
+TEST(WindowProcess, EscapeEndsCleanlyWithOneExit) {
+    test::ChildProcess child(kApp, {"wait"});
+    unsigned long window = startAndWaitReady(child);
+    ASSERT_NE(window, 0u);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = code;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+
+    expectCleanEnd(child);
+}
+
+TEST(WindowProcess, UnlimitedWithoutAFrameRate) {
+    // No ofSetFrameRate: nothing waits (vertical sync does not throttle under Xvfb either).
+    test::ChildProcess child(kApp, {"blank"});
+    ASSERT_NE(startAndWaitReady(child), 0u);
+    ASSERT_EQ(kill(child.id(), SIGTERM), 0);
+    expectCleanEnd(child);
+}
+
+TEST(WindowProcess, AnAbortInsideTheProgramStillKillsIt) {
+    // The SIGABRT handler only records a close request; abort() then restores
+    // the default action and raises again, so the process dies of SIGABRT.
+    test::ChildProcess child(kApp, {"abort"});
+    ASSERT_NE(startAndWaitReady(child), 0u);
+    auto status = child.wait(10000);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), SIGABRT);
+    EXPECT_EQ(child.value("exit-calls"), -1);
+}
+
+// Sends synthetic X events to the window, as a window manager or the X server would.
+class XEvents {
+public:
+    explicit XEvents(unsigned long window) : window(window), display(XOpenDisplay(nullptr)) {}
+    ~XEvents() {
+        if (display) XCloseDisplay(display);
+    }
+    bool ok() const { return display != nullptr; }
+
+    void motion(int x, int y, unsigned state = 0) {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        fill(e.xmotion, x, y);
+        e.xmotion.state = state;
+        send(e, PointerMotionMask);
+    }
+    void button(int type, int x, int y, unsigned xbutton) {
+        XEvent e{};
+        e.xbutton.type = type;
+        fill(e.xbutton, x, y);
+        e.xbutton.button = xbutton;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+    void resize(int w, int h) {
+        XResizeWindow(display, window, unsigned(w), unsigned(h));
+        XFlush(display);
+    }
+
+private:
+    template <class E>
+    void fill(E& e, int x, int y) {
+        e.display = display;
+        e.window = window;
+        e.root = DefaultRootWindow(display);
+        e.time = CurrentTime;
+        e.x = x;
+        e.y = y;
+        e.same_screen = True;
+    }
+    void send(XEvent& e, long mask) {
+        XSendEvent(display, window, True, mask, &e);
+        XFlush(display);
+    }
+    unsigned long window;
+    Display* display;
+};
+
+TEST(WindowProcess, MouseAndResizeEventsReachTheApplication) {
+    test::ChildProcess child(kApp, {"input"});
+    unsigned long window = startAndWaitReady(child);
+    ASSERT_NE(window, 0u);
+    XEvents x(window);
+    ASSERT_TRUE(x.ok());
+
+    x.motion(100, 200);
+    EXPECT_TRUE(child.waitForLine("mouseMoved 100 200", 5000)) << child.stdoutText();
+    x.button(ButtonPress, 100, 200, Button1);
+    EXPECT_TRUE(child.waitForLine("mousePressed 100 200 0", 5000)) << child.stdoutText();
+    x.motion(110, 205, Button1Mask);
+    EXPECT_TRUE(child.waitForLine("mouseDragged 110 205 0", 5000)) << child.stdoutText();
+    x.button(ButtonRelease, 110, 205, Button1);
+    EXPECT_TRUE(child.waitForLine("mouseReleased 110 205 0", 5000)) << child.stdoutText();
+    // A press is reported at the pointer's last position, as the pointer moves there first.
+    x.motion(50, 60);
+    EXPECT_TRUE(child.waitForLine("mouseMoved 50 60", 5000)) << child.stdoutText();
+    x.button(ButtonPress, 50, 60, Button3);
+    EXPECT_TRUE(child.waitForLine("mousePressed 50 60 1", 5000)) << child.stdoutText();
+    x.button(ButtonRelease, 50, 60, Button3);
+    EXPECT_TRUE(child.waitForLine("mouseReleased 50 60 1", 5000)) << child.stdoutText();
+    x.motion(70, 80);
+    EXPECT_TRUE(child.waitForLine("mouseMoved 70 80", 5000)) << child.stdoutText();
+    x.resize(640, 480);
+    EXPECT_TRUE(child.waitForLine("windowResized 640 480", 5000)) << child.stdoutText();
+
+    ASSERT_EQ(kill(child.id(), SIGTERM), 0);
+    expectCleanEnd(child);
+}
+
+void expectOneFatalLine(const std::vector<std::string>& env) {
+    test::ChildProcess child(kApp, {"wait"}, env);
+    ASSERT_TRUE(child.started());
+    auto status = child.wait(10000);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(child.stdoutText(), "");
+    const std::string& err = child.stderrText();
+    EXPECT_EQ(err.rfind("[ fatal ] ofAppGLFWWindow: could not create the window: ", 0), 0u) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line:\n" << err;
+}
+
+TEST(WindowProcess, NoDisplayIsOneFatalLineAndStatusOne) { expectOneFatalLine({"DISPLAY", "WAYLAND_DISPLAY"}); }
+TEST(WindowProcess, AnUnreachableDisplayIsOneFatalLineAndStatusOne) {
+    expectOneFatalLine({"DISPLAY=:4093", "WAYLAND_DISPLAY"});
+}
+
+}  // namespace

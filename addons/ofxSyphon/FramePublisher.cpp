@@ -1,0 +1,388 @@
+#include "FramePublisher.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+#include <spa/support/log.h>
+#include <spa/utils/result.h>
+
+#include "ofLog.h"
+#include "ofTime.h"
+
+namespace of::kit {
+
+namespace {
+
+const char* const kModule = "ofxSyphonServer";
+const char* const kApplicationName = "visualizer";
+
+// ---------------------------------------------------------------------------
+// PipeWire's own log lines must never reach the console: a logger that drops
+// everything replaces the default one before any PipeWire object exists.
+
+void dropLog(void*, spa_log_level, const char*, int, const char*, const char*, ...) {}
+void dropLogv(void*, spa_log_level, const char*, int, const char*, const char*, va_list) {}
+void dropLogt(void*, spa_log_level, const spa_log_topic*, const char*, int, const char*,
+              const char*, ...) {}
+void dropLogtv(void*, spa_log_level, const spa_log_topic*, const char*, int, const char*,
+               const char*, va_list) {}
+void dropTopicInit(void*, spa_log_topic* topic) { topic->level = SPA_LOG_LEVEL_NONE; }
+
+const spa_log_methods kSilentMethods = {SPA_VERSION_LOG_METHODS, dropLog, dropLogv,
+                                        dropLogt, dropLogtv, dropTopicInit};
+spa_log gSilentLog = {{SPA_TYPE_INTERFACE_Log, SPA_VERSION_LOG,
+                       {&kSilentMethods, nullptr}},
+                      SPA_LOG_LEVEL_NONE};
+
+// Main thread (first publisher); pw_init itself is not thread-safe.
+void initPipeWireOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pw_init(nullptr, nullptr);
+        pw_log_set(&gSilentLog);
+        pw_log_set_level(SPA_LOG_LEVEL_NONE);
+    });
+}
+
+std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
+
+// The formats offered at one size: BGRA first (the fastest GL read-back),
+// RGBA for consumers that want it. The rate is variable: a frame goes out at
+// each publish.
+const spa_pod* buildEnumFormat(spa_pod_builder* b, int width, int height) {
+    spa_rectangle size = SPA_RECTANGLE(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    spa_fraction rate = SPA_FRACTION(0, 1);
+    spa_fraction maxRate = SPA_FRACTION(120, 1);
+    spa_fraction minRate = SPA_FRACTION(1, 1);
+    spa_fraction topRate = SPA_FRACTION(1000, 1);
+    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat,
+        SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+        SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
+        SPA_FORMAT_VIDEO_maxFramerate,
+        SPA_POD_CHOICE_RANGE_Fraction(&maxRate, &minRate, &topRate)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct FramePublisher::Impl {
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_stream* stream = nullptr;
+    spa_hook coreListener{};
+    spa_hook streamListener{};
+
+    // Written by the loop thread, read by the main thread, both under the loop lock.
+    bool hasFormat = false;
+    int formatWidth = 0;
+    int formatHeight = 0;
+    PixelOrder formatOrder = PixelOrder::BGRA;
+    bool streaming = false;        // linked and running: a queued frame goes out
+    bool lost = false;             // the daemon went away or the stream failed
+    std::string lostReason;
+    pw_buffer* spare = nullptr;    // dequeued but not filled; reused by the next publish
+
+    // Main thread only.
+    bool off = false;
+    int offeredWidth = 0;
+    int offeredHeight = 0;
+    int64_t offeredAt = 0;
+    uint64_t frameNumber = 0;
+    bool zeroSizeReported = false;
+
+    // --- loop thread -------------------------------------------------------
+
+    static void onCoreError(void* data, uint32_t id, int, int res, const char* message) {
+        auto* self = static_cast<Impl*>(data);
+        if (id == PW_ID_CORE || res == -EPIPE) {
+            self->markLost(res == -EPIPE ? "the PipeWire daemon went away" : message);
+        }
+    }
+
+    static void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+        auto* self = static_cast<Impl*>(data);
+        self->streaming = state == PW_STREAM_STATE_STREAMING;
+        if (state == PW_STREAM_STATE_ERROR) self->markLost(error ? error : "stream error");
+    }
+
+    // A consumer agreed to a format: ask for buffers of exactly its size, with
+    // room for the frame header.
+    static void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
+        auto* self = static_cast<Impl*>(data);
+        if (id != SPA_PARAM_Format) return;
+        if (param == nullptr) {
+            self->hasFormat = false;
+            return;
+        }
+        spa_video_info_raw info{};
+        if (spa_format_video_raw_parse(param, &info) < 0 || info.size.width == 0 ||
+            info.size.height == 0) {
+            self->hasFormat = false;
+            return;
+        }
+        self->formatWidth = static_cast<int>(info.size.width);
+        self->formatHeight = static_cast<int>(info.size.height);
+        self->formatOrder = info.format == SPA_VIDEO_FORMAT_RGBA ? PixelOrder::RGBA : PixelOrder::BGRA;
+        self->hasFormat = true;
+
+        const int stride = static_cast<int>(strideFor(self->formatWidth));
+        uint8_t storage[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+        const spa_pod* params[2];
+        params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
+            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8),
+            SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * self->formatHeight),
+            SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
+            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)));
+        params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+        pw_stream_update_params(self->stream, params, 2);
+    }
+
+    // The buffers live in sealed memfds the consumer maps as they are: the GL
+    // read-back writes the frame once and nobody copies it again.
+    static void onAddBuffer(void* data, pw_buffer* buffer) {
+        auto* self = static_cast<Impl*>(data);
+        spa_data& d = buffer->buffer->datas[0];
+        if ((d.type & (1u << SPA_DATA_MemFd)) == 0) return;
+        const std::size_t size = strideFor(self->formatWidth) * static_cast<std::size_t>(self->formatHeight);
+        int fd = memfd_create("ofxSyphon-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd < 0) return;
+        if (ftruncate(fd, static_cast<off_t>(size)) < 0) {
+            close(fd);
+            return;
+        }
+        fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return;
+        }
+        d.type = SPA_DATA_MemFd;
+        d.flags = SPA_DATA_FLAG_READWRITE;
+        d.fd = fd;
+        d.mapoffset = 0;
+        d.maxsize = static_cast<uint32_t>(size);
+        d.data = memory;
+    }
+
+    static void onRemoveBuffer(void* data, pw_buffer* buffer) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->spare == buffer) self->spare = nullptr;
+        spa_data& d = buffer->buffer->datas[0];
+        if (d.type != SPA_DATA_MemFd || d.data == nullptr) return;
+        munmap(d.data, d.maxsize);
+        close(static_cast<int>(d.fd));
+        d.data = nullptr;
+    }
+
+    // Loop thread, or the main thread under the loop lock.
+    void markLost(std::string reason) {
+        if (lost) return;
+        lost = true;
+        lostReason = std::move(reason);
+    }
+
+    // --- main thread -------------------------------------------------------
+
+    bool connect(const std::string& name, int width, int height) {
+        initPipeWireOnce();
+        loop = pw_thread_loop_new("ofxSyphon", nullptr);
+        if (loop == nullptr) return false;
+        context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+        if (context == nullptr) return false;
+        core = pw_context_connect(context, nullptr, 0);
+        if (core == nullptr) return false;
+
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.error = onCoreError;
+            return e;
+        }();
+        pw_core_add_listener(core, &coreListener, &coreEvents, this);
+
+        if (!createStream(name, width > 0 ? width : 1, height > 0 ? height : 1)) return false;
+        return pw_thread_loop_start(loop) == 0;
+    }
+
+    // The node, offering frames of width x height (a zero-sized window has no
+    // format; the first real publish offers its own).
+    // Main thread, before the loop runs or with the loop lock held.
+    bool createStream(const std::string& name, int width, int height) {
+        hasFormat = false;
+        streaming = false;
+        stream = pw_stream_new(core, name.c_str(),
+                               pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source",
+                                                 PW_KEY_MEDIA_TYPE, "Video",
+                                                 PW_KEY_MEDIA_CATEGORY, "Source",
+                                                 PW_KEY_NODE_NAME, name.c_str(),
+                                                 PW_KEY_NODE_DESCRIPTION, name.c_str(),
+                                                 PW_KEY_APP_NAME, kApplicationName,
+                                                 nullptr));
+        if (stream == nullptr) return false;
+        static const pw_stream_events streamEvents = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.state_changed = onStateChanged;
+            e.param_changed = onParamChanged;
+            e.add_buffer = onAddBuffer;
+            e.remove_buffer = onRemoveBuffer;
+            return e;
+        }();
+        pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
+
+        offeredWidth = width;
+        offeredHeight = height;
+        uint8_t storage[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+        const spa_pod* params[1] = {buildEnumFormat(&b, width, height)};
+        return pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                                 static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER |
+                                                              PW_STREAM_FLAG_ALLOC_BUFFERS),
+                                 params, 1) == 0;
+    }
+
+    // Main thread, loop lock not held. Stopping the loop first means no
+    // callback runs while the objects go; closing the connection removes the
+    // node on the daemon's side at once.
+    void teardown() {
+        if (loop != nullptr) pw_thread_loop_stop(loop);
+        if (stream != nullptr) pw_stream_destroy(stream);
+        if (core != nullptr) pw_core_disconnect(core);
+        if (context != nullptr) pw_context_destroy(context);
+        if (loop != nullptr) pw_thread_loop_destroy(loop);
+        stream = nullptr;
+        core = nullptr;
+        context = nullptr;
+        loop = nullptr;
+        spare = nullptr;
+        off = true;
+    }
+
+    // Main thread, loop lock held.
+    void offerSize(int width, int height) {
+        offeredWidth = width;
+        offeredHeight = height;
+        offeredAt = monotonicNanos();
+        uint8_t storage[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+        const spa_pod* params[1] = {buildEnumFormat(&b, width, height)};
+        pw_stream_update_params(stream, params, 1);
+    }
+
+    // Main thread, loop lock held. Returns whether the frame was queued.
+    bool publishLocked(int width, int height, FillFn fill, void* fillContext) {
+        const bool agreed = hasFormat && formatWidth == width && formatHeight == height;
+        // A new offer made while the link is still settling an earlier change
+        // can be passed over by the daemon: offer again until it is taken.
+        constexpr int64_t kReofferNanos = 200'000'000;
+        if (width != offeredWidth || height != offeredHeight ||
+            (!agreed && hasFormat && monotonicNanos() - offeredAt > kReofferNanos)) {
+            offerSize(width, height);
+        }
+        if (!streaming || !agreed) return false;
+
+        pw_buffer* buffer = spare != nullptr ? spare : pw_stream_dequeue_buffer(stream);
+        spare = nullptr;
+        if (buffer == nullptr) return false;
+        spa_data& d = buffer->buffer->datas[0];
+        const std::size_t stride = strideFor(width);
+        const std::size_t size = stride * static_cast<std::size_t>(height);
+        if (d.data == nullptr || d.maxsize < size ||
+            !fill(fillContext, d.data, width, height, stride, formatOrder)) {
+            spare = buffer;
+            return false;
+        }
+        d.chunk->offset = 0;
+        d.chunk->size = static_cast<uint32_t>(size);
+        d.chunk->stride = static_cast<int32_t>(stride);
+        d.chunk->flags = SPA_CHUNK_FLAG_NONE;
+        if (auto* header = static_cast<spa_meta_header*>(
+                spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+            header->flags = 0;
+            header->offset = 0;
+            header->pts = monotonicNanos();
+            header->dts_offset = 0;
+            header->seq = frameNumber;
+        }
+        pw_stream_queue_buffer(stream, buffer);
+        pw_stream_trigger_process(stream);
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+FramePublisher::FramePublisher(const std::string& name, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
+    if (!impl_->connect(name, width, height)) {
+        impl_->teardown();
+        ofLogWarning(kModule) << "no PipeWire daemon: frames are not shared";
+    }
+}
+
+FramePublisher::~FramePublisher() {
+    if (!impl_->off) impl_->teardown();
+}
+
+void FramePublisher::rename(const std::string& name) {
+    if (impl_->off) return;
+    // A live node's name change reaches neither the registry nor the session
+    // manager's lookup by name, so the node is made anew under the new name.
+    Impl& p = *impl_;
+    pw_thread_loop_lock(p.loop);
+    pw_stream_destroy(p.stream);
+    p.spare = nullptr;
+    if (!p.createStream(name, p.offeredWidth, p.offeredHeight)) p.markLost("could not create the node");
+    pw_thread_loop_unlock(p.loop);
+}
+
+bool FramePublisher::publish(int width, int height, FillFn fill, void* context) {
+    Impl& p = *impl_;
+    if (p.off) return false;
+    ++p.frameNumber;
+    if (width <= 0 || height <= 0) {
+        if (!p.zeroSizeReported) {
+            ofLogWarning(kModule) << "publishScreen(): the window is " << width << "x" << height
+                                  << ", frame skipped";
+            p.zeroSizeReported = true;
+        }
+        return false;
+    }
+    p.zeroSizeReported = false;
+
+    pw_thread_loop_lock(p.loop);
+    if (p.lost) {
+        std::string reason = p.lostReason;
+        pw_thread_loop_unlock(p.loop);
+        p.teardown();
+        ofLogWarning(kModule) << "PipeWire connection lost (" << reason
+                              << "): frames are no longer shared";
+        return false;
+    }
+    const bool queued = p.publishLocked(width, height, fill, context);
+    pw_thread_loop_unlock(p.loop);
+    return queued;
+}
+
+}  // namespace of::kit

@@ -1,0 +1,3 @@
+#pragma once
+// Frame sharing with other programs.
+#include "ofxSyphonServer.h"

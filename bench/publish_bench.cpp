@@ -1,0 +1,105 @@
+// One publish of a 1280x720 window against a memcpy of the same 3,686,400
+// bytes from memory out of cache, and the publish-to-receive latency read
+// from each frame's header by a small receiver. Run in the headless session:
+//   scripts/headless-session.sh run -- build/bin/publish_bench
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "FrameReceiver.h"
+#include "ofFrameCapture.h"
+#include "ofMain.h"
+#include "ofxSyphon.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 4;
+constexpr int kFrames = 240;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each copy reads a source not touched since 64 MB of other copies: out of cache.
+double coldMemcpyMs() {
+    const std::size_t sources = 64 * 1024 * 1024 / kFrameBytes + 1;
+    std::vector<uint8_t> src(sources * kFrameBytes, 1);
+    std::vector<uint8_t> dst(kFrameBytes);
+    std::vector<double> times;
+    for (std::size_t i = 0; i < 60; ++i) {
+        const uint8_t* from = &src[(i % sources) * kFrameBytes];
+        const int64_t start = of::kit::monotonicNanos();
+        std::memcpy(dst.data(), from, kFrameBytes);
+        times.push_back((of::kit::monotonicNanos() - start) / 1e6);
+        asm volatile("" : : "r"(dst.data()) : "memory");
+    }
+    return median(times);
+}
+
+// Filled by the app's exit, before ofRunApp deletes it.
+std::vector<double> gPublishMs;
+std::vector<double> gLatencyMs;
+std::vector<double> gReadMs;
+
+class BenchApp : public ofBaseApp {
+public:
+    std::vector<double> publishMs;
+    std::vector<double> readMs;
+    std::vector<uint8_t> plain = std::vector<uint8_t>(kFrameBytes);
+    std::unique_ptr<FrameReceiver> receiver;
+    ofxSyphonServer server;
+
+    void exit() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gPublishMs = publishMs;
+        gReadMs = readMs;
+        for (const ReceivedFrame& f : receiver->frames()) gLatencyMs.push_back((f.receivedNanos - f.pts) / 1e6);
+        receiver.reset();
+    }
+
+    void setup() override {
+        ofBackground(0, 0, 0);
+        server.setName("publish-bench");
+        receiver = std::make_unique<FrameReceiver>("publish-bench");
+        receiver->waitStreaming(std::chrono::seconds(5));
+    }
+    void draw() override {
+        ofSetColor(255, 128, 0);
+        ofDrawRectangle(100, 100, 400, 300);
+        const int64_t start = of::kit::monotonicNanos();
+        server.publishScreen();
+        publishMs.push_back((of::kit::monotonicNanos() - start) / 1e6);
+        // The GL read-back alone, into ordinary memory, for comparison.
+        const int64_t readStart = of::kit::monotonicNanos();
+        of::kit::readFramePixels(plain.data(), kWidth, kHeight, kWidth * 4, of::kit::PixelOrder::BGRA);
+        readMs.push_back((of::kit::monotonicNanos() - readStart) / 1e6);
+        if (publishMs.size() >= kFrames) ofRequestClose();
+    }
+};
+
+}  // namespace
+
+int main() {
+    const double memcpyMs = coldMemcpyMs();
+    ofSetupOpenGL(kWidth, kHeight, OF_WINDOW);
+    ofRunApp(new BenchApp);
+    std::vector<double> publishMs = gPublishMs;
+    const std::size_t received = gLatencyMs.size();
+
+    // The first frames pay for the link and the first buffers.
+    if (publishMs.size() > 20) publishMs.erase(publishMs.begin(), publishMs.begin() + 20);
+    std::printf("cold memcpy of %zu bytes: %.3f ms (median)\n", kFrameBytes, memcpyMs);
+    std::printf("publishScreen at %dx%d:   %.3f ms (median), %.2fx memcpy\n", kWidth, kHeight,
+                median(publishMs), median(publishMs) / memcpyMs);
+    std::printf("GL read-back alone:        %.3f ms (median)\n", median(gReadMs));
+    std::printf("publish-to-receive:        %.3f ms (median of %zu frames received of %d)\n",
+                median(gLatencyMs), received, kFrames);
+    return 0;
+}

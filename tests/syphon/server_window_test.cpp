@@ -1,0 +1,215 @@
+// ofxSyphonServer in a real kit window (Xvfb, Mesa): what GStreamer's
+// pipewiresrc and a small libpipewire receiver take from it, drawn with the
+// kit's own calls and read back from the GL frame.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FrameReceiver.h"
+#include "ofMain.h"
+#include "ofxSyphon.h"
+
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string uniqueName(const char* what) {
+    return std::string("syphon-window-") + what + "-" + std::to_string(getpid());
+}
+
+// Draws the test picture: the set-up veil over the cleared black (alpha 254
+// where nothing else covers), opaque red in the top-left corner, opaque blue
+// in the bottom-right, each 20 x 10 whatever the window's size.
+void drawPicture() {
+    ofSetColor(ofColor(0, 0, 0), 1);
+    ofDrawRectangle(0, 0, ofGetWidth() * 2.0f, ofGetHeight() * 2.0f);
+    ofSetColor(255, 0, 0);
+    ofDrawRectangle(0, 0, 20, 10);
+    ofSetColor(0, 0, 255);
+    ofDrawRectangle(ofGetWidth() - 20.0f, ofGetHeight() - 10.0f, 20, 10);
+}
+
+using Rgba = std::array<uint8_t, 4>;
+
+// The picture's expected pixels, sampled where each part is unambiguous.
+void expectPicture(int width, int height, const std::function<Rgba(int, int)>& pixel) {
+    EXPECT_EQ(pixel(2, 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(19, 9), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(width - 1, height - 1), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width - 20, height - 10), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width / 2, height / 2), (Rgba{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(21, 2), (Rgba{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(2, height - 1), (Rgba{0, 0, 0, 254}));
+}
+
+// An application that runs a script, frame by frame: step(n) is called at the
+// end of draw n (0 = set-up), and returns false to close the window.
+class ScriptApp : public ofBaseApp {
+public:
+    std::function<void(ofxSyphonServer&)> onSetup;
+    std::function<bool(ofxSyphonServer&, uint64_t)> step;
+    ofxSyphonServer server;
+
+    void setup() override {
+        ofBackground(0, 0, 0);
+        if (onSetup) onSetup(server);
+        ofSetFrameRate(60);
+    }
+    void draw() override {
+        drawPicture();
+        server.publishScreen();
+        if (!step(server, ++frame_) || frame_ > 600) ofRequestClose();
+    }
+
+private:
+    uint64_t frame_ = 0;
+};
+
+void runApp(ScriptApp* app, int width = 160, int height = 120) {
+    ofSetupOpenGL(width, height, OF_WINDOW);
+    ofRunApp(app);
+}
+
+pid_t spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// GStreamer's receiver, as a user would run it: one frame of the server,
+// converted to RGBA of the window's size, into a raw file.
+pid_t spawnGstReceiver(const std::string& target, int width, int height, const std::string& file) {
+    return spawn({"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + target, "num-buffers=1", "!",
+                  "videoconvert", "!",
+                  "video/x-raw,format=RGBA,width=" + std::to_string(width) + ",height=" + std::to_string(height),
+                  "!", "filesink", "location=" + file});
+}
+
+}  // namespace
+
+// pipewiresrc started while the server runs receives the drawn picture at
+// the window's size. (Started before the server exists, pipewiresrc with a
+// target gives up at once: WirePlumber drops a stream whose named target is
+// missing when it asks not to be reconnected, as pipewiresrc does.)
+TEST(Server, GstReceiverGetsTheDrawnPixelsAtTheWindowSize) {
+    const std::string name = uniqueName("gst");
+    const std::string file = std::filesystem::temp_directory_path() / (name + ".rgba");
+    pid_t gst = -1;
+    int status = -1;
+    auto* app = new ScriptApp;
+    app->onSetup = [&](ofxSyphonServer& server) { server.setName(name); };
+    app->step = [&](ofxSyphonServer&, uint64_t frame) {
+        if (frame == 20) gst = spawnGstReceiver(name, 160, 120, file);
+        return gst <= 0 || waitpid(gst, &status, WNOHANG) == 0;
+    };
+    runApp(app);
+    if (gst > 0 && status == -1) {
+        kill(gst, SIGKILL);
+        waitpid(gst, nullptr, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gst-launch did not get a frame";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(file);
+    ASSERT_EQ(bytes.size(), 160u * 120u * 4u);
+    expectPicture(160, 120, [&](int x, int y) {
+        const uint8_t* p = &bytes[(y * 160 + x) * 4];
+        return Rgba{p[0], p[1], p[2], p[3]};
+    });
+}
+
+// A resize between frames reaches both receivers as a new format, with the
+// picture drawn at the new size; frames stay numbered by publish.
+TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
+    const std::string name = uniqueName("resize");
+    std::unique_ptr<FrameReceiver> receiver, second;
+    auto* app = new ScriptApp;
+    app->onSetup = [&](ofxSyphonServer& server) {
+        server.setName(name);
+        waitForNode(name);
+        receiver = std::make_unique<FrameReceiver>(name);
+        second = std::make_unique<FrameReceiver>(name);
+    };
+    uint64_t resizedAt = 0;
+    app->step = [&](ofxSyphonServer&, uint64_t frame) {
+        auto frames = receiver->frames();
+        const bool bigSeen = !frames.empty() && frames.back().width == 200;
+        if (resizedAt == 0 && frames.size() >= 3) {
+            glfwSetWindowSize(glfwGetCurrentContext(), 200, 100);
+            resizedAt = frame;
+        }
+        return !(bigSeen && frames.size() >= 6);
+    };
+    runApp(app);
+    const auto frames = receiver->frames();
+    const auto framesOfSecond = second->frames();
+    receiver.reset();
+    second.reset();
+    ASSERT_FALSE(framesOfSecond.empty());
+    EXPECT_EQ(framesOfSecond.back().width, 200);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().width, 160);
+    EXPECT_EQ(frames.front().height, 120);
+    ASSERT_EQ(frames.back().width, 200);
+    EXPECT_EQ(frames.back().height, 100);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const ReceivedFrame& f = frames[i];
+        EXPECT_EQ(f.order, of::kit::PixelOrder::BGRA);
+        expectPicture(f.width, f.height, [&](int x, int y) { return f.rgba(x, y); });
+        if (i > 0) {
+            EXPECT_GT(f.seq, frames[i - 1].seq);
+        }
+    }
+}
+
+// An unnamed server publishes as "Untitled"; naming it renames that node;
+// the node goes with the application object.
+TEST(Server, UnnamedIsUntitledThenRenamedThenGone) {
+    const std::string name = uniqueName("renamed");
+    std::map<std::string, std::map<std::string, std::string>> unnamed, named;
+    std::string nameWhileUnnamed;
+    auto* app = new ScriptApp;
+    app->step = [&](ofxSyphonServer& server, uint64_t frame) {
+        if (frame == 10) {
+            unnamed = listNodes();
+            nameWhileUnnamed = server.getName();
+            server.setName(name);
+        }
+        if (frame == 20) named = listNodes();
+        return frame < 20;
+    };
+    runApp(app);
+    EXPECT_EQ(nameWhileUnnamed, "Untitled");
+    ASSERT_EQ(unnamed.count("Untitled"), 1u);
+    EXPECT_EQ(unnamed.at("Untitled").at("media.class"), "Video/Source");
+    EXPECT_EQ(named.count("Untitled"), 0u);
+    ASSERT_EQ(named.count(name), 1u);
+    EXPECT_EQ(named.at(name).at("media.class"), "Video/Source");
+    EXPECT_EQ(listNodes().count(name), 0u);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ofApp.h"
+
+// Set-up, the frame cycle and the key presets of the real application object,
+// in a real window of the headless session.
+
+namespace {
+
+using Layout = std::array<float, 12>;  // scale, x, y for slots 1..4
+
+Layout layoutOf(const ofApp& app) {
+    return {app.scale1, app.translateX1, app.translateY1, app.scale2, app.translateX2, app.translateY2,
+            app.scale3, app.translateX3, app.translateY3, app.scale4, app.translateX4, app.translateY4};
+}
+
+const Layout kSetupLayout = {1, 400, 120, 1, 800, 100, 1, 800, 400, 1, 350, 400};
+
+class AppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        of::kit::setDataFolder(std::string(TEST_BIN_DIR) + "/data");
+        ofSetupOpenGL(1280, 720, OF_WINDOW);
+    }
+
+    void SetUp() override {
+        app = new ofApp();
+        app->setup();
+    }
+    void TearDown() override {
+        app->exit();
+        delete app;
+        ofSetBackgroundAuto(true);
+    }
+
+    void frame() {
+        app->update();
+        app->draw();
+    }
+
+    ofApp* app = nullptr;
+};
+
+TEST_F(AppTest, SetupGivesTheStartState) {
+    EXPECT_EQ(layoutOf(*app), kSetupLayout);
+    EXPECT_EQ(app->bandCount, 56);
+    EXPECT_EQ(app->bands, nullptr);
+    EXPECT_EQ(ofGetTargetFrameRate(), 120);
+    EXPECT_EQ(ofGetBackgroundColor(), ofColor(0, 0, 0, 255));
+    EXPECT_TRUE(ofGetBackgroundAuto());
+
+    ASSERT_NE(app->noiseBuffer, nullptr);
+    for (int i : {0, 100, 200}) EXPECT_EQ(app->noiseBuffer[i], 0.5f) << i;
+    EXPECT_NEAR(app->noiseBuffer[1], 0.510f, 0.001f);
+    for (int i = 0; i < 256; i++) {
+        EXPECT_GT(app->noiseBuffer[i], 0.0f);
+        EXPECT_LT(app->noiseBuffer[i], 1.0f);
+    }
+
+    for (auto* canvas : {app->waveformCanvas, app->waveformCanvas2, app->spectrumCanvas, app->spectrumCanvas2,
+                         app->graphCanvas}) {
+        EXPECT_NE(canvas, nullptr);
+    }
+    EXPECT_NE(app->movingGraph, nullptr);
+    EXPECT_EQ(app->syphonServer.getName(), "ScreenOutput");
+
+    EXPECT_TRUE(app->loopSound.isLoaded());
+    EXPECT_TRUE(app->loopSound.isPlaying());
+    EXPECT_TRUE(app->glitchSound.isLoaded());
+    EXPECT_FALSE(app->glitchSound.isPlaying());
+}
+
+TEST_F(AppTest, UpdateRefreshesNoiseAndFetchesTheSpectrum) {
+    frame();
+    ASSERT_NE(app->bands, nullptr);
+    EXPECT_EQ(app->bands, ofSoundGetSpectrum(56));  // the kit's one array
+    for (int i = 0; i < 56; i++) {
+        EXPECT_GE(app->bands[i], 0.0f);
+        EXPECT_LE(app->bands[i], 1.0f);
+    }
+    // After the refresh the buffer follows two-dimensional noise over time.
+    bool movedOffTheSetupFill = false;
+    for (int i = 0; i < 256; i++) {
+        movedOffTheSetupFill |= app->noiseBuffer[i] != ofNoise(static_cast<float>(i / 100.0));
+        EXPECT_GE(app->noiseBuffer[i], 0.0f);
+        EXPECT_LE(app->noiseBuffer[i], 1.0f);
+    }
+    EXPECT_TRUE(movedOffTheSetupFill);
+}
+
+struct KeyHistory {
+    const char* name;
+    std::vector<std::pair<bool, int>> keys;  // (pressed, code)
+    Layout expected;
+};
+
+TEST_F(AppTest, KeyHistoriesGiveTheirLayouts) {
+    auto press = [](int k) { return std::make_pair(true, k); };
+    auto release = [](int k) { return std::make_pair(false, k); };
+    const KeyHistory histories[] = {
+        {"nothing", {}, kSetupLayout},
+        {"a", {press('a')}, {5, 200, -30, 1, 800, 100, 1, 800, 400, 1, 350, 400}},
+        {"s", {press('s')}, {1, 400, 120, 5, 100, -300, 1, 800, 400, 1, 350, 400}},
+        {"d", {press('d')}, {1, 400, 120, 1, 800, 100, 6, 200, -100, 1, 350, 400}},
+        {"f", {press('f')}, {1, 400, 120, 1, 800, 100, 1, 800, 400, 5, 0, 0}},
+        {"a then d", {press('a'), press('d')}, {5, 400, 120, 1, 800, 100, 6, 200, -100, 1, 350, 400}},
+        {"f then t", {press('f'), press('t'), release('t')}, {6, 400, 120, 6, 0, 0, 6, 0, 0, 6, 0, 0}},
+        {"a then t", {press('a'), press('t')}, {6, 200, -30, 6, 0, 0, 6, 0, 0, 6, 0, 0}},
+        {"t then d", {press('t'), release('t'), press('d')}, {6, 400, 120, 1, 800, 100, 6, 200, -100, 1, 350, 400}},
+        {"t then f", {press('t'), press('f')}, {6, 400, 120, 1, 800, 100, 1, 800, 400, 5, 0, 0}},
+        {"t then s", {press('t'), press('s')}, {1, 400, 120, 5, 100, -300, 1, 800, 400, 1, 350, 400}},
+        {"t then z", {press('t'), press('z')}, kSetupLayout},
+        {"a then z", {press('a'), press('z')}, kSetupLayout},
+        {"upper case does nothing", {press('A'), press('S'), press('D'), press('F'), press('T'), press('Z')},
+         kSetupLayout},
+        {"other keys do nothing", {press(-1), press(27), press('q'), press(OF_KEY_LEFT)}, kSetupLayout},
+        {"releases write no layout", {press('a'), release('a'), release('s'), release('t')},
+         {5, 200, -30, 1, 800, 100, 1, 800, 400, 1, 350, 400}},
+    };
+    for (const auto& h : histories) {
+        app->keyPressed('z');
+        for (auto [pressed, key] : h.keys) {
+            if (pressed) app->keyPressed(key);
+            else app->keyReleased(key);
+        }
+        EXPECT_EQ(layoutOf(*app), h.expected) << h.name;
+    }
+}
+
+TEST_F(AppTest, KeyBSwitchesClearingUntilItsRelease) {
+    app->keyPressed('b');
+    EXPECT_FALSE(ofGetBackgroundAuto());
+    app->keyPressed('b');  // auto-repeat
+    EXPECT_FALSE(ofGetBackgroundAuto());
+    app->keyPressed('t');
+    app->keyReleased('b');
+    EXPECT_TRUE(ofGetBackgroundAuto());
+    app->keyReleased('B');
+    app->keyReleased('b');  // unmatched release changes nothing
+    EXPECT_TRUE(ofGetBackgroundAuto());
+}
+
+TEST_F(AppTest, KeyTSwapsTheSamples) {
+    app->keyPressed('t');
+    EXPECT_TRUE(app->glitchSound.isPlaying());
+    EXPECT_FALSE(app->loopSound.isPlaying());
+    app->keyPressed('t');  // repeat restarts the second sample, loop stays stopped
+    EXPECT_TRUE(app->glitchSound.isPlaying());
+    EXPECT_FALSE(app->loopSound.isPlaying());
+    app->keyReleased('t');
+    EXPECT_FALSE(app->glitchSound.isPlaying());
+    EXPECT_TRUE(app->loopSound.isPlaying());
+    app->keyReleased('t');  // unmatched release restarts the loop
+    EXPECT_FALSE(app->glitchSound.isPlaying());
+    EXPECT_TRUE(app->loopSound.isPlaying());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProcess.h"
+#include "FrameReceiver.h"
+
+// The real program in the headless session: what a user and a receiver see.
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+using testsupport::runCommand;
+
+const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
+
+bool nodeListed(const std::string& name) {
+    return runCommand("pw-cli ls Node 2>/dev/null").find("node.name = \"" + name + "\"") != std::string::npos;
+}
+
+bool waitForNode(const std::string& name, bool present, std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (nodeListed(name) == present) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// A copy of the program without its data folder, so that it plays nothing.
+std::string binaryWithoutData() {
+    namespace fs = std::filesystem;
+    const fs::path dir = testsupport::tempPath("nodata");
+    fs::create_directories(dir);
+    fs::copy_file(kBinary, dir / "visualizer", fs::copy_options::overwrite_existing);
+    return (dir / "visualizer").string();
+}
+
+TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
+    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        ChildProcess app({kBinary});
+        ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+        app.signal(sig);
+        auto status = app.wait(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(app.err(), "");
+        EXPECT_EQ(app.out(), "");
+        EXPECT_TRUE(waitForNode("ScreenOutput", false, 5s));
+    }
+}
+
+TEST(Visualizer, TwoSignalsTogetherEndItOnce) {
+    ChildProcess app({kBinary});
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    app.signal(SIGTERM);
+    app.signal(SIGINT);
+    auto status = app.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(app.err(), "");
+}
+
+TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
+    const std::string binary = binaryWithoutData();
+    const std::string data = std::filesystem::path(binary).parent_path().string() + "/data/";
+    ChildProcess app({binary});
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    EXPECT_EQ(app.err(), "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
+                             "glitchloop01.wav\"\n"
+                             "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
+                             "glitchT2.wav\"\n");
+    EXPECT_TRUE(app.running());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
+}
+
+TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
+    const std::string binary = binaryWithoutData();
+    ChildProcess app({binary});
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    testsupport::Frame frame = testsupport::receiveFrame("ScreenOutput", 1280, 720, 5);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
+    ASSERT_EQ(frame.width, 1280);
+
+    // Uncovered pixels: the cleared black, its alpha blended once with the veil.
+    for (auto [x, y] : {std::pair{5, 5}, {640, 30}, {1270, 710}, {100, 700}}) {
+        const uint8_t* p = frame.at(x, y);
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[1], 0);
+        EXPECT_EQ(p[2], 0);
+        EXPECT_EQ(p[3], 254) << x << "," << y;
+    }
+    // The triangles of a silent spectrum fan out from (350, 400): translucent
+    // red-to-violet, no green.
+    const uint8_t* tri = frame.at(380, 450);
+    EXPECT_GT(int(tri[0]) + int(tri[2]), 60);
+    EXPECT_EQ(tri[1], 0);
+    // The silent lines run from the base line y = 550 up to (803.6, 400);
+    // the first line starts at (800, 550), dark red (30, 0, 100).
+    bool lineFound = false;
+    for (int y = 470; y <= 480 && !lineFound; y++) {
+        for (int x = 798; x <= 806; x++) {
+            const uint8_t* p = frame.at(x, y);
+            if (p[2] > 40 && p[1] == 0) lineFound = true;
+        }
+    }
+    EXPECT_TRUE(lineFound);
+    // Panels draw after the publish: the waveform panel's area at (10, 150) is black.
+    int lit = 0;
+    for (int y = 150; y < 250; y++) {
+        for (int x = 10; x < 220; x++) lit += frame.at(x, y)[0] + frame.at(x, y)[1] + frame.at(x, y)[2] > 0;
+    }
+    EXPECT_EQ(lit, 0);
+}
+
+}  // namespace

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <map>
+
+#include "SoundSystem.h"
 #include "ofApp.h"
 
 // Set-up, the frame cycle and the key presets of the real application object,
@@ -157,6 +161,86 @@ TEST_F(AppTest, KeyTSwapsTheSamples) {
     app->keyReleased('t');  // unmatched release restarts the loop
     EXPECT_FALSE(app->glitchSound.isPlaying());
     EXPECT_TRUE(app->loopSound.isPlaying());
+}
+
+// The sound swap of key t through the real mixer, pulled by hand.
+class AppSoundTest : public AppTest {
+protected:
+    void SetUp() override {
+        ofSoundShutdown();
+        of::kit::sound::setOutputMode(of::kit::sound::OutputMode::Manual, 48000);
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        ofSoundShutdown();
+        of::kit::sound::setOutputMode(of::kit::sound::OutputMode::Device);
+        of::kit::setDataFolder(std::string(TEST_BIN_DIR) + "/data");
+    }
+
+    // File name of each sounding sample -> its position in frames.
+    static std::map<std::string, int64_t> sounding() {
+        std::map<std::string, int64_t> out;
+        for (int c = 0; c < of::kit::Mixer::kChannels; c++) {
+            auto state = of::kit::sound::channelState(c);
+            if (state.playing) out[std::filesystem::path(state.sample).filename().string()] = state.position;
+        }
+        return out;
+    }
+    static void play(int frames) { of::kit::sound::pull(frames); }
+
+    using Sounding = std::map<std::string, int64_t>;
+};
+
+TEST_F(AppSoundTest, KeyTSwapsSamplesAndRestartsThemFromTheirStart) {
+    play(4800);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchloop01.wav", 4800}}));
+
+    app->keyPressed('t');
+    play(1000);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchT2.wav", 1000}}));
+
+    play(2000);
+    app->keyPressed('t');  // auto-repeat: the second sample starts over
+    play(500);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchT2.wav", 500}}));
+
+    app->keyReleased('t');
+    play(300);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchloop01.wav", 300}}));
+
+    play(1000);
+    app->keyReleased('t');  // a release with no press: the loop starts over
+    play(200);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchloop01.wav", 200}}));
+}
+
+TEST_F(AppSoundTest, MissingSecondSampleLeavesKeyTSilentUntilRelease) {
+    // Set up again from a data folder that holds only the loop.
+    app->exit();
+    delete app;
+    ofSoundShutdown();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("visualizer-loop-only-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(TEST_BIN_DIR) / "data" / "glitchloop01.wav", folder / "glitchloop01.wav",
+                  fs::copy_options::overwrite_existing);
+    of::kit::setDataFolder(folder.string());
+    testing::internal::CaptureStderr();
+    app = new ofApp();
+    app->setup();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + (folder / "glitchT2.wav").string() +
+                          "\"\n");
+
+    play(480);
+    app->keyPressed('t');
+    play(480);
+    EXPECT_EQ(sounding(), Sounding{});
+    app->keyReleased('t');
+    play(480);
+    EXPECT_EQ(sounding(), (Sounding{{"glitchloop01.wav", 480}}));
+    fs::remove_all(folder);
 }
 
 }  // namespace

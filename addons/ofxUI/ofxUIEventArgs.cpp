@@ -1,0 +1,5 @@
+#include "ofxUIEventArgs.h"
+
+#include "ofxUIWidget.h"
+
+std::string ofxUIEventArgs::getName() const { return widget ? widget->getName() : std::string(); }

@@ -163,6 +163,69 @@ TEST_F(AppTest, KeyTSwapsTheSamples) {
     EXPECT_TRUE(app->loopSound.isPlaying());
 }
 
+TEST_F(AppTest, MovingGraphRunsOneFrameBehindTheNoise) {
+    frame();
+    const std::vector<float>& graph = app->movingGraph->getBuffer();
+    ASSERT_EQ(graph.size(), 256u);
+    EXPECT_EQ(graph.back(), 0.5f);  // set-up's sample 0
+    for (int i = 0; i < 255; i++) EXPECT_EQ(graph[i], 0.0f) << i;
+    for (int n = 0; n < 5; n++) {
+        const float previous = app->noiseBuffer[0];
+        frame();
+        EXPECT_EQ(app->movingGraph->getBuffer().back(), previous);
+        EXPECT_EQ(app->movingGraph->getBuffer().size(), 256u);
+    }
+}
+
+TEST_F(AppTest, EachPanelEventHoldsTheApplicationOnceAtPriority200) {
+    for (ofxUISuperCanvas* canvas : {app->waveformCanvas, app->waveformCanvas2, app->spectrumCanvas,
+                                     app->spectrumCanvas2, app->graphCanvas}) {
+        auto registrations = canvas->newGUIEvent.registrations();
+        ASSERT_EQ(registrations.size(), 1u);
+        EXPECT_EQ(registrations[0]->priority, 200);
+    }
+}
+
+TEST_F(AppTest, DoublePressOnTheStackedHeaderSwitchesBothPanelsAndNothingElse) {
+    double now = 100.0;
+    of::kit::setTestClock(&now);
+    auto press = [](float x, float y) {
+        ofMouseEventArgs down(ofMouseEventArgs::Pressed, x, y, 0);
+        ofNotifyEvent(ofEvents().mousePressed, down);
+        ofMouseEventArgs up(ofMouseEventArgs::Released, x, y, 0);
+        ofNotifyEvent(ofEvents().mouseReleased, up);
+    };
+    // Panels 4 and 5 share the header at (1104, 204).
+    press(1106, 205);
+    now += 0.2;
+    press(1106, 205);
+    EXPECT_TRUE(app->spectrumCanvas2->isMinified());
+    EXPECT_TRUE(app->graphCanvas->isMinified());
+    EXPECT_FALSE(app->waveformCanvas->isMinified());
+    EXPECT_EQ(layoutOf(*app), kSetupLayout);
+    EXPECT_TRUE(app->loopSound.isPlaying());
+    now += 1.0;
+    press(1106, 205);
+    now += 0.2;
+    press(1106, 205);
+    EXPECT_FALSE(app->spectrumCanvas2->isMinified());
+    EXPECT_FALSE(app->graphCanvas->isMinified());
+    of::kit::setTestClock(nullptr);
+}
+
+TEST(AppExit, TakesEveryPanelOffTheKitsEvents) {
+    ofSetupOpenGL(1280, 720, OF_WINDOW);
+    const std::size_t draws = ofEvents().draw.size(), presses = ofEvents().mousePressed.size();
+    auto* app = new ofApp();
+    app->setup();
+    EXPECT_EQ(ofEvents().draw.size(), draws + 5);
+    EXPECT_EQ(ofEvents().mousePressed.size(), presses + 5);
+    app->exit();
+    EXPECT_EQ(ofEvents().draw.size(), draws);
+    EXPECT_EQ(ofEvents().mousePressed.size(), presses);
+    delete app;
+}
+
 // The sound swap of key t through the real mixer, pulled by hand.
 class AppSoundTest : public AppTest {
 protected:

@@ -120,4 +120,54 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     EXPECT_EQ(lit, 0);
 }
 
+// What the user sees: the panels over the picture, in a screenshot of the screen.
+TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
+    const std::string binary = binaryWithoutData();
+    ChildProcess app({binary});
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    std::this_thread::sleep_for(500ms);
+    const std::string file = testsupport::tempPath("screen.rgba");
+    runCommand("import -window root -depth 8 rgba:" + file);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
+
+    const std::string bytes = testsupport::readFile(file);
+    unlink(file.c_str());
+    const int width = 1920;  // the headless screen; the window sits at its top-left corner
+    ASSERT_GE(bytes.size(), size_t(width) * 1080 * 4);
+    auto count = [&](int x0, int y0, int x1, int y1, auto match) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const auto* p = reinterpret_cast<const uint8_t*>(&bytes[(size_t(y) * width + x) * 4]);
+                n += match(int(p[0]), int(p[1]), int(p[2]));
+            }
+        return n;
+    };
+    auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+    auto violet = [&](int r, int g, int b) { return near(r, 200) && g < 12 && near(b, 255); };
+    auto red = [&](int r, int g, int b) { return near(r, 255) && g < 12 && b < 12; };
+    auto green = [&](int r, int g, int b) { return r < 12 && near(g, 255) && b < 12; };
+    auto dimmedGrey = [&](int r, int g, int b) { return near(r, 91) && near(g, 91) && near(b, 91); };
+    auto white = [&](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto anything = [](int r, int g, int b) { return r + g + b > 0; };
+
+    // Panel 1's violet line and panel 2's red line, each a thin curve.
+    EXPECT_GT(count(14, 150, 218, 240, violet), 150);
+    EXPECT_GT(count(1104, 450, 1280, 540, red), 120);
+    // Panel 3's green area fills much of its 203 x 64 box.
+    EXPECT_GT(count(14, 450, 218, 540, green), 203 * 64 / 4);
+    // Panel 4's grey area shows dimmed through the moving graph's translucent
+    // black back, with the graph's white line over it.
+    EXPECT_GT(count(1104, 200, 1280, 290, dimmedGrey), 176 * 64 / 8);
+    EXPECT_GT(count(1104, 200, 1280, 290, white), 20);
+    // No panel background, frame or text: the margins around the widgets stay black.
+    EXPECT_EQ(count(10, 150, 221, 154, anything), 0);
+    EXPECT_EQ(count(10, 150, 14, 361, anything), 0);
+    EXPECT_EQ(count(10, 450, 14, 661, anything), 0);
+    // The window ends at x = 1280: what the right-hand panels draw beyond it is cut off.
+    EXPECT_EQ(count(1280, 150, 1340, 560, anything), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,7 @@ bool dataChunkTruncated(SNDFILE* file) {
         const char* end = std::strchr(line, '\n');
         if (!end) end = line + std::strlen(line);
         std::string_view text(line, static_cast<size_t>(end - line));
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));  // AIFF indents its chunks
         const bool sizeLine = text.starts_with("data :") || text.starts_with("SSND :");
         if (sizeLine && text.find("(should be") != std::string_view::npos) return true;
         line = *end ? end + 1 : end;
@@ -74,8 +76,24 @@ bool resample(std::vector<float>& stereo, int fromRate, int toRate, int64_t outF
     return true;
 }
 
+// libsndfile hands MPEG audio to libmpg123, which writes its complaints about
+// a damaged stream straight to stderr, so a refused file would print more than
+// its one error line. The kit takes no MPEG audio: such a stream starts with
+// an ID3 tag or a frame sync, or is the encoding inside another container.
+bool looksLikeMpeg(std::span<const unsigned char> head) {
+    if (head.size() >= 3 && std::memcmp(head.data(), "ID3", 3) == 0) return true;
+    return head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
+bool mpegEncoded(const SF_INFO& info) {
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II ||
+           encoding == SF_FORMAT_MPEG_LAYER_III;
+}
+
 std::shared_ptr<Sample> decodeOpened(SNDFILE* file, const SF_INFO& info, int mixerRate, std::string name) {
     if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) return nullptr;
+    if (mpegEncoded(info)) return nullptr;
     if (dataChunkTruncated(file)) return nullptr;
     const double ratio = static_cast<double>(mixerRate) / info.samplerate;
     if (!src_is_valid_ratio(ratio)) return nullptr;
@@ -120,6 +138,13 @@ struct MemorySource {
 }  // namespace
 
 std::shared_ptr<Sample> decodeSampleFile(const std::string& path, int mixerRate) {
+    unsigned char head[3] = {};
+    size_t got = 0;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, in);
+        std::fclose(in);
+    }
+    if (looksLikeMpeg({head, got})) return nullptr;
     SF_INFO info{};
     FileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return nullptr;
@@ -127,6 +152,7 @@ std::shared_ptr<Sample> decodeSampleFile(const std::string& path, int mixerRate)
 }
 
 std::shared_ptr<Sample> decodeSample(std::span<const unsigned char> bytes, int mixerRate, std::string name) {
+    if (looksLikeMpeg(bytes)) return nullptr;
     MemorySource source{bytes};
     SF_VIRTUAL_IO io{&MemorySource::length, &MemorySource::seek, &MemorySource::read,
                      &MemorySource::write, &MemorySource::tell};

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ public:
 
     std::string out() const { return readFile(outPath); }
     std::string err() const { return readFile(errPath); }
+    // The size of stderr so far, without reading it (it may be huge).
+    long errBytes() const {
+        struct stat info {};
+        return stat(errPath.c_str(), &info) == 0 ? long(info.st_size) : 0;
+    }
 
     // Waits until the output (stdout or stderr) contains text.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds deadline, bool onStderr = false) {

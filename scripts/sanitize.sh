@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UBSan into build-asan/ (or
+# $ASAN_BUILD_DIR), runs the unit tests, then inside the headless session the
+# desktop tests and the real program: set-up, about two seconds of frames,
+# SIGTERM. Fails on any failing test, sanitizer report or leak in our code,
+# or when the program does not end with status 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${ASAN_BUILD_DIR:-build-asan}
+jobs=${SANITIZE_JOBS:-3}
+
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1:detect_stack_use_after_return=0
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# The part that needs the headless session.
+if [ "${1:-}" = --in-session ]; then
+  # Mesa's driver and PipeWire's ALSA plugin are loaded and unloaded at run
+  # time; once unloaded, what they keep for the process looks leaked and
+  # cannot be told apart by library. Loading them up front keeps them mapped.
+  preload=
+  for lib in /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pipewire.so; do
+    [ -e "$lib" ] && preload=${preload:+$preload:}$lib
+  done
+  export LD_PRELOAD=$preload ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0
+  failed=0
+  ctest --test-dir "$build" --output-on-failure -L desktop || failed=1
+
+  log=$(mktemp /tmp/visualizer-asan.XXXXXX)
+  trap 'rm -f "$log"' EXIT
+  "$build/bin/visualizer" >"$log" 2>&1 &
+  pid=$!
+  sleep "${RUN_SECONDS:-2}"
+  kill -TERM "$pid"
+  # Exit under ASan with llvmpipe is slow, but not this slow.
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { echo "sanitize: visualizer still running 30 s after SIGTERM" >&2; kill -KILL "$pid"; }
+  status=0
+  wait "$pid" || status=$?
+  if [ "$status" != 0 ] || grep -q -E 'Sanitizer|runtime error:' "$log"; then
+    echo "sanitize: visualizer ended with status $status:" >&2
+    cat "$log" >&2
+    failed=1
+  else
+    echo "sanitize: visualizer ran, took SIGTERM and ended with status 0, no sanitizer report"
+  fi
+  exit $failed
+fi
+
+bash scripts/install-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON -DENABLE_UBSAN=ON >/dev/null
+cmake --build "$build" -j"$jobs" -- --no-print-directory
+ctest --test-dir "$build" --output-on-failure -LE desktop -j"$jobs"
+scripts/headless-session.sh run -- bash scripts/sanitize.sh --in-session

@@ -1,0 +1,111 @@
+#pragma once
+// What the fault tests share: the real program, its window seen through X,
+// private runtime folders and a private PipeWire that a test may kill.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace faults {
+
+using namespace std::chrono_literals;
+
+inline const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
+
+// Polls until `done` holds or the deadline passes; returns the last answer.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+
+// The program still running, then ended by SIGTERM: status 0 within 10 s
+// (killed otherwise) and exactly this output (gtest expectations).
+void expectRunningThenCleanEnd(testsupport::ChildProcess& app, const std::string& out, const std::string& err);
+
+// A 0700 folder under /tmp, removed with everything in it at the end.
+class PrivateDir {
+public:
+    PrivateDir();
+    ~PrivateDir();
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A copy of the program in a folder of its own without the data folder: it plays nothing.
+class CopyWithoutData {
+public:
+    CopyWithoutData();
+    const std::string& binary() const { return binary_; }
+    // Where the copy looks for its data, with the trailing slash.
+    std::string dataFolder() const { return dir_.path() + "/data/"; }
+
+private:
+    PrivateDir dir_;
+    std::string binary_;
+};
+
+// Whether the daemon behind `runtimeDir` (the session's when empty) lists the node.
+bool nodeListed(const std::string& name, const std::string& runtimeDir = "");
+// The application names of the clients that the process `pid` has on that daemon.
+std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir = "");
+
+// The program's visible window, waited for; 0 when none appeared.
+unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 10s);
+
+// One connection to the session's X server.
+class Screen {
+public:
+    Screen();
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The window's pixels in the rectangle, 0xRRGGBB each; empty when unreadable.
+    std::vector<uint32_t> grab(unsigned long window, int x, int y, int width, int height);
+    // What a window manager sends for the close button.
+    void sendCloseButton(unsigned long window);
+    // A press and release of the key named by its X keysym name.
+    void sendKey(unsigned long window, const std::string& keysym);
+    void resize(unsigned long window, int width, int height);
+    // The window's size as the server has it.
+    std::pair<int, int> size(unsigned long window);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// How many pixels of the four spectrum styles (start layout, clear of the
+// panels) change within `interval`; -1 when the window could not be read.
+int stylesChange(Screen& screen, unsigned long window, std::chrono::milliseconds interval = 500ms);
+
+// PipeWire, WirePlumber and a null sink as the default sink, with a session
+// bus of their own (WirePlumber needs one) in a runtime folder of their own,
+// as the headless session starts them. kill() ends PipeWire and WirePlumber
+// (only these, never the session's); start() brings them back.
+class PrivatePipeWire {
+public:
+    PrivatePipeWire();
+    ~PrivatePipeWire();
+    bool start();
+    void kill();
+    const std::string& runtimeDir() const { return dir_.path(); }
+    // The environment a program needs to reach these daemons and nothing else.
+    std::vector<std::string> environment() const;
+
+    // Also in the environment: ALSA's default device on the session's daemon
+    // instead, so that the sound stays when these daemons go.
+    std::vector<std::string> environmentWithSessionSound();
+
+private:
+    PrivateDir dir_;
+    std::unique_ptr<testsupport::ChildProcess> bus_, pipewire_, wireplumber_;
+};
+
+}  // namespace faults

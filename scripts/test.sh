@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test inside a private headless session.
+# Builds everything and runs every test inside a private headless session,
+# then the same tests in a sanitizer build and a bounded fuzzing run.
+#   QUICK=1 scripts/test.sh   skips the sanitizer build and the fuzzing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -8,3 +10,7 @@ build=${BUILD_DIR:-build}
 scripts/headless-session.sh run -- bash -c "
   ctest --test-dir '$build' --output-on-failure -LE desktop -j$(nproc) &&
   ctest --test-dir '$build' --output-on-failure -L desktop"
+if [ -z "${QUICK:-}" ]; then
+  SANITIZE_JOBS=$(nproc) bash scripts/sanitize.sh
+  bash scripts/fuzz.sh 60
+fi

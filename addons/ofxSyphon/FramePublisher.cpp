@@ -4,8 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include <pipewire/pipewire.h>
@@ -75,17 +79,38 @@ const spa_pod* buildEnumFormat(spa_pod_builder* b, int width, int height) {
         SPA_POD_CHOICE_RANGE_Fraction(&maxRate, &minRate, &topRate)));
 }
 
+// How long a consumer may stay on an earlier size before the size is offered
+// again; doubled per attempt so a consumer that cannot take the size at all
+// costs the others a renegotiation only a few times.
+constexpr int64_t kFirstReofferNanos = 250'000'000;
+constexpr int kMaxReoffers = 6;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 struct FramePublisher::Impl {
+    // One link from our node to a consumer, as the daemon reports it. The
+    // stream only tells us our own side's format; with several consumers the
+    // daemon (0.3.65) can leave one link on the earlier format after a
+    // renegotiation, so each link's own state and format are watched.
+    struct LinkWatch {
+        Impl* owner = nullptr;
+        pw_proxy* proxy = nullptr;
+        spa_hook listener{};
+        pw_link_state state = PW_LINK_STATE_INIT;
+        int width = 0;
+        int height = 0;
+    };
+
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
+    pw_registry* registry = nullptr;
     spa_hook coreListener{};
     spa_hook streamListener{};
+    spa_hook registryListener{};
 
     // Written by the loop thread, read by the main thread, both under the loop lock.
     bool hasFormat = false;
@@ -96,12 +121,16 @@ struct FramePublisher::Impl {
     bool lost = false;             // the daemon went away or the stream failed
     std::string lostReason;
     pw_buffer* spare = nullptr;    // dequeued but not filled; reused by the next publish
+    std::map<uint32_t, uint32_t> linkOutputs;               // every link global -> its output node
+    std::map<uint32_t, std::unique_ptr<LinkWatch>> links;   // those leaving our node
 
     // Main thread only.
     bool off = false;
     int offeredWidth = 0;
     int offeredHeight = 0;
     int64_t offeredAt = 0;
+    int64_t lagSince = 0;          // since when some consumer is not on the offered size
+    int reoffers = 0;              // offers of the current size made again
     uint64_t frameNumber = 0;
     bool zeroSizeReported = false;
 
@@ -114,14 +143,81 @@ struct FramePublisher::Impl {
         }
     }
 
+    // Loop thread; never blocks.
     static void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
         auto* self = static_cast<Impl*>(data);
         self->streaming = state == PW_STREAM_STATE_STREAMING;
         if (state == PW_STREAM_STATE_ERROR) self->markLost(error ? error : "stream error");
+        self->watchOurLinks();  // our node's id may be known only now
+    }
+
+    // Loop thread; never blocks.
+    static void onLinkInfo(void* data, const pw_link_info* info) {
+        auto* watch = static_cast<LinkWatch*>(data);
+        if (info->change_mask & PW_LINK_CHANGE_MASK_STATE) watch->state = info->state;
+        if (info->change_mask & PW_LINK_CHANGE_MASK_FORMAT) {
+            spa_video_info_raw raw{};
+            const bool parsed = info->format != nullptr && spa_format_video_raw_parse(info->format, &raw) >= 0;
+            watch->width = parsed ? static_cast<int>(raw.size.width) : 0;
+            watch->height = parsed ? static_cast<int>(raw.size.height) : 0;
+        }
+    }
+
+    // Loop thread, or the main thread with the loop lock held; never blocks.
+    void watchLink(uint32_t id) {
+        if (links.count(id) != 0 || registry == nullptr) return;
+        auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(registry, id, PW_TYPE_INTERFACE_Link,
+                                                               PW_VERSION_LINK, 0));
+        if (proxy == nullptr) return;
+        auto watch = std::make_unique<LinkWatch>();
+        watch->owner = this;
+        watch->proxy = proxy;
+        static const pw_link_events linkEvents = [] {
+            pw_link_events e{};
+            e.version = PW_VERSION_LINK_EVENTS;
+            e.info = onLinkInfo;
+            return e;
+        }();
+        pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &watch->listener, &linkEvents, watch.get());
+        links.emplace(id, std::move(watch));
+    }
+
+    // Loop thread, or the main thread with the loop lock held; never blocks.
+    void watchOurLinks() {
+        const uint32_t node = stream != nullptr ? pw_stream_get_node_id(stream) : SPA_ID_INVALID;
+        if (node == SPA_ID_INVALID) return;
+        for (auto& [id, output] : linkOutputs)
+            if (output == node) watchLink(id);
+    }
+
+    // Loop thread, or the main thread with the loop lock held; never blocks.
+    void unwatchLink(uint32_t id) {
+        auto it = links.find(id);
+        if (it == links.end()) return;
+        spa_hook_remove(&it->second->listener);
+        pw_proxy_destroy(it->second->proxy);
+        links.erase(it);
+    }
+
+    // Loop thread; never blocks.
+    static void onGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+        auto* self = static_cast<Impl*>(data);
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0 || props == nullptr) return;
+        const char* output = spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE);
+        if (output == nullptr) return;
+        self->linkOutputs[id] = static_cast<uint32_t>(std::strtoul(output, nullptr, 10));
+        self->watchOurLinks();
+    }
+
+    // Loop thread; never blocks.
+    static void onGlobalRemove(void* data, uint32_t id) {
+        auto* self = static_cast<Impl*>(data);
+        self->linkOutputs.erase(id);
+        self->unwatchLink(id);
     }
 
     // A consumer agreed to a format: ask for buffers of exactly its size, with
-    // room for the frame header.
+    // room for the frame header. Loop thread; never blocks.
     static void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
         auto* self = static_cast<Impl*>(data);
         if (id != SPA_PARAM_Format) return;
@@ -160,6 +256,7 @@ struct FramePublisher::Impl {
 
     // The buffers live in sealed memfds the consumer maps as they are: the GL
     // read-back writes the frame once and nobody copies it again.
+    // Loop thread; never blocks.
     static void onAddBuffer(void* data, pw_buffer* buffer) {
         auto* self = static_cast<Impl*>(data);
         spa_data& d = buffer->buffer->datas[0];
@@ -185,6 +282,7 @@ struct FramePublisher::Impl {
         d.data = memory;
     }
 
+    // Loop thread; never blocks.
     static void onRemoveBuffer(void* data, pw_buffer* buffer) {
         auto* self = static_cast<Impl*>(data);
         if (self->spare == buffer) self->spare = nullptr;
@@ -220,6 +318,17 @@ struct FramePublisher::Impl {
             return e;
         }();
         pw_core_add_listener(core, &coreListener, &coreEvents, this);
+
+        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        if (registry == nullptr) return false;
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = onGlobal;
+            e.global_remove = onGlobalRemove;
+            return e;
+        }();
+        pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
 
         if (!createStream(name, width > 0 ? width : 1, height > 0 ? height : 1)) return false;
         return pw_thread_loop_start(loop) == 0;
@@ -267,11 +376,18 @@ struct FramePublisher::Impl {
     // node on the daemon's side at once.
     void teardown() {
         if (loop != nullptr) pw_thread_loop_stop(loop);
+        while (!links.empty()) unwatchLink(links.begin()->first);
+        linkOutputs.clear();
+        if (registry != nullptr) {
+            spa_hook_remove(&registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        }
         if (stream != nullptr) pw_stream_destroy(stream);
         if (core != nullptr) pw_core_disconnect(core);
         if (context != nullptr) pw_context_destroy(context);
         if (loop != nullptr) pw_thread_loop_destroy(loop);
         stream = nullptr;
+        registry = nullptr;
         core = nullptr;
         context = nullptr;
         loop = nullptr;
@@ -279,8 +395,11 @@ struct FramePublisher::Impl {
         off = true;
     }
 
-    // Main thread, loop lock held.
+    // Main thread, loop lock held; does not block. (Pausing the node around
+    // the offer would look tidier but leaves pipewiresrc without frames.)
     void offerSize(int width, int height) {
+        if (width != offeredWidth || height != offeredHeight) reoffers = 0;
+        lagSince = 0;
         offeredWidth = width;
         offeredHeight = height;
         offeredAt = monotonicNanos();
@@ -290,15 +409,38 @@ struct FramePublisher::Impl {
         pw_stream_update_params(stream, params, 1);
     }
 
+    // Whether some consumer (or our own side) is linked but not carrying the
+    // offered size. Links that failed for good take no part. Main thread, loop lock held.
+    bool consumerLags(bool agreed) const {
+        bool linked = false;
+        for (const auto& [id, link] : links) {
+            if (link->state == PW_LINK_STATE_ERROR || link->state == PW_LINK_STATE_UNLINKED) continue;
+            linked = true;
+            if (link->width != offeredWidth || link->height != offeredHeight) return true;
+            // Left paused after a renegotiation: the daemon never starts it again.
+            if (streaming && link->state == PW_LINK_STATE_PAUSED) return true;
+        }
+        return linked && !agreed;
+    }
+
     // Main thread, loop lock held. Returns whether the frame was queued.
     bool publishLocked(int width, int height, FillFn fill, void* fillContext) {
         const bool agreed = hasFormat && formatWidth == width && formatHeight == height;
-        // A new offer made while the link is still settling an earlier change
-        // can be passed over by the daemon: offer again until it is taken.
-        constexpr int64_t kReofferNanos = 200'000'000;
-        if (width != offeredWidth || height != offeredHeight ||
-            (!agreed && hasFormat && monotonicNanos() - offeredAt > kReofferNanos)) {
+        if (width != offeredWidth || height != offeredHeight) {
             offerSize(width, height);
+        } else if (consumerLags(agreed)) {
+            // The daemon can pass over a renegotiation on some link while the
+            // links of the node settle one another's changes, and never
+            // retries: the same offer again makes it renegotiate every link.
+            const int64_t now = monotonicNanos();
+            if (lagSince == 0) lagSince = now;
+            const int64_t wait = kFirstReofferNanos << std::min(reoffers, 3);
+            if (reoffers < kMaxReoffers && now - lagSince > wait && now - offeredAt > wait) {
+                ++reoffers;
+                offerSize(width, height);
+            }
+        } else {
+            lagSince = 0;
         }
         if (!streaming || !agreed) return false;
 
@@ -353,6 +495,7 @@ void FramePublisher::rename(const std::string& name) {
     pw_thread_loop_lock(p.loop);
     pw_stream_destroy(p.stream);
     p.spare = nullptr;
+    while (!p.links.empty()) p.unwatchLink(p.links.begin()->first);
     if (!p.createStream(name, p.offeredWidth, p.offeredHeight)) p.markLost("could not create the node");
     pw_thread_loop_unlock(p.loop);
 }

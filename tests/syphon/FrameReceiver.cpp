@@ -107,7 +107,10 @@ FrameReceiver::FrameReceiver(const std::string& target, PixelOrder accepted, Mod
     if (p.core == nullptr) return;
     p.stream = pw_stream_new(p.core, "test-receiver",
                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                               PW_KEY_TARGET_OBJECT, target.c_str(), nullptr));
+                                               PW_KEY_TARGET_OBJECT, target.c_str(),
+                                               // As pipewiresrc: when the target goes, WirePlumber
+                                               // must not move us to another test's node.
+                                               PW_KEY_NODE_DONT_RECONNECT, "true", nullptr));
     static const pw_stream_events events = [] {
         pw_stream_events e{};
         e.version = PW_VERSION_STREAM_EVENTS;

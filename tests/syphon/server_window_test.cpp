@@ -157,20 +157,31 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
         second = std::make_unique<FrameReceiver>(name);
     };
     uint64_t resizedAt = 0;
+    std::vector<ReceivedFrame> frames, framesOfSecond;
+    // The receivers are read and closed while the server's node still exists.
+    auto finish = [&] {
+        frames = receiver->frames();
+        framesOfSecond = second->frames();
+        receiver.reset();
+        second.reset();
+    };
     app->step = [&](ofxSyphonServer&, uint64_t frame) {
-        auto frames = receiver->frames();
-        const bool bigSeen = !frames.empty() && frames.back().width == 200;
-        if (resizedAt == 0 && frames.size() >= 3) {
+        const auto first = receiver->frames();
+        const auto other = second->frames();
+        const bool bigSeen = !first.empty() && first.back().width == 200 && !other.empty() &&
+                             other.back().width == 200;
+        if (resizedAt == 0 && first.size() >= 3) {
             glfwSetWindowSize(glfwGetCurrentContext(), 200, 100);
             resizedAt = frame;
         }
-        return !(bigSeen && frames.size() >= 6);
+        if ((bigSeen && first.size() >= 6) || frame >= 600) {
+            finish();
+            return false;
+        }
+        return true;
     };
     runApp(app);
-    const auto frames = receiver->frames();
-    const auto framesOfSecond = second->frames();
-    receiver.reset();
-    second.reset();
+    if (receiver) finish();
     ASSERT_FALSE(framesOfSecond.empty());
     EXPECT_EQ(framesOfSecond.back().width, 200);
     ASSERT_FALSE(frames.empty());
@@ -181,6 +192,7 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ReceivedFrame& f = frames[i];
         EXPECT_EQ(f.order, of::kit::PixelOrder::BGRA);
+        ASSERT_FALSE(f.pixels.empty()) << "frame " << i << " does not fill its format";
         expectPicture(f.width, f.height, [&](int x, int y) { return f.rgba(x, y); });
         if (i > 0) {
             EXPECT_GT(f.seq, frames[i - 1].seq);

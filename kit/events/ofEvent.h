@@ -1,8 +1,8 @@
 #pragma once
 // The kit's events: a list of listener registrations ordered by priority and,
-// among equal priorities, by order of addition. Firing copies the list under
-// the event's lock and calls every registration with the lock released, so a
-// listener may add or remove listeners while it runs. A listener that returns
+// among equal priorities, by order of addition. Firing takes the list in force
+// under the event's lock and calls every registration with the lock released,
+// so a listener may add or remove listeners while it runs. A listener that returns
 // true has handled the event and the rest are skipped.
 //
 // All of it may be used from any thread; in this program only the main thread does.
@@ -65,11 +65,16 @@ private:
 
 }  // namespace of::priv
 
-// The list machinery shared by every event type.
+// The list machinery shared by every event type. The list is copy-on-write:
+// add and remove build a new one, and a firing takes a reference to the list
+// in force, so firing allocates nothing and a listener may add or remove
+// listeners while it runs.
 template <class F>
 class ofBaseEvent {
 public:
-    ofBaseEvent() = default;
+    using List = std::vector<std::shared_ptr<F>>;
+
+    ofBaseEvent() : functions(std::make_shared<const List>()) {}
     ofBaseEvent(const ofBaseEvent&) = delete;
     ofBaseEvent& operator=(const ofBaseEvent&) = delete;
 
@@ -77,38 +82,41 @@ public:
     void disable() { enabled = false; }
     bool isEnabled() const { return enabled; }
 
-    std::size_t size() const {
-        std::unique_lock<std::recursive_mutex> lock(mutex);
-        return functions.size();
-    }
+    std::size_t size() const { return snapshot()->size(); }
 
     // Read-only look at the registrations, in firing order (tests use it).
-    std::vector<std::shared_ptr<F>> registrations() const {
+    List registrations() const { return *snapshot(); }
+
+protected:
+    std::shared_ptr<const List> snapshot() const {
         std::unique_lock<std::recursive_mutex> lock(mutex);
         return functions;
     }
 
-protected:
     // Inserts in front of the first registration of a greater priority.
     void add(std::shared_ptr<F> f) {
         std::unique_lock<std::recursive_mutex> lock(mutex);
-        auto it = std::find_if(functions.begin(), functions.end(),
+        auto next = std::make_shared<List>(*functions);
+        auto it = std::find_if(next->begin(), next->end(),
                                [&](const std::shared_ptr<F>& g) { return g->priority > f->priority; });
-        functions.insert(it, std::move(f));
+        next->insert(it, std::move(f));
+        functions = std::move(next);
     }
 
     // Takes out the first registration equal to the key, at most one.
     void remove(const F& key) {
         std::unique_lock<std::recursive_mutex> lock(mutex);
-        auto it = std::find_if(functions.begin(), functions.end(),
+        auto it = std::find_if(functions->begin(), functions->end(),
                                [&](const std::shared_ptr<F>& g) { return *g == key; });
-        if (it == functions.end()) return;
+        if (it == functions->end()) return;
         (*it)->disable();
-        functions.erase(it);
+        auto next = std::make_shared<List>(*functions);
+        next->erase(next->begin() + (it - functions->begin()));
+        functions = std::move(next);
     }
 
     mutable std::recursive_mutex mutex;
-    std::vector<std::shared_ptr<F>> functions;
+    std::shared_ptr<const List> functions;
     bool enabled = true;
 };
 
@@ -155,13 +163,8 @@ public:
     // handles the event. ofNotifyEvent is the usual way in.
     void notify(const void* sender, T& args) {
         if (!this->enabled) return;
-        std::vector<std::shared_ptr<FunctionType>> copy;
-        {
-            std::unique_lock<std::recursive_mutex> lock(this->mutex);
-            if (this->functions.empty()) return;
-            copy = this->functions;
-        }
-        for (auto& f : copy) {
+        const std::shared_ptr<const typename ofBaseEvent<FunctionType>::List> list = this->snapshot();
+        for (const auto& f : *list) {
             if (f->notify(sender, args)) throw ofEventAttendedException();
         }
     }

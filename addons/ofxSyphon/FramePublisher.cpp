@@ -10,14 +10,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
-#include <spa/support/log.h>
 #include <spa/utils/result.h>
 
+#include "PipeWireSupport.h"
 #include "ofLog.h"
 #include "ofTime.h"
 
@@ -27,34 +26,6 @@ namespace {
 
 const char* const kModule = "ofxSyphonServer";
 const char* const kApplicationName = "visualizer";
-
-// ---------------------------------------------------------------------------
-// PipeWire's own log lines must never reach the console: a logger that drops
-// everything replaces the default one before any PipeWire object exists.
-
-void dropLog(void*, spa_log_level, const char*, int, const char*, const char*, ...) {}
-void dropLogv(void*, spa_log_level, const char*, int, const char*, const char*, va_list) {}
-void dropLogt(void*, spa_log_level, const spa_log_topic*, const char*, int, const char*,
-              const char*, ...) {}
-void dropLogtv(void*, spa_log_level, const spa_log_topic*, const char*, int, const char*,
-               const char*, va_list) {}
-void dropTopicInit(void*, spa_log_topic* topic) { topic->level = SPA_LOG_LEVEL_NONE; }
-
-const spa_log_methods kSilentMethods = {SPA_VERSION_LOG_METHODS, dropLog, dropLogv,
-                                        dropLogt, dropLogtv, dropTopicInit};
-spa_log gSilentLog = {{SPA_TYPE_INTERFACE_Log, SPA_VERSION_LOG,
-                       {&kSilentMethods, nullptr}},
-                      SPA_LOG_LEVEL_NONE};
-
-// Main thread (first publisher); pw_init itself is not thread-safe.
-void initPipeWireOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pw_init(nullptr, nullptr);
-        pw_log_set(&gSilentLog);
-        pw_log_set_level(SPA_LOG_LEVEL_NONE);
-    });
-}
 
 std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
 

@@ -25,7 +25,7 @@ public:
     ~PortAudioOutput() override;
 
     // Main thread. The device's default rate, or 44100 when it gives none.
-    int deviceRate() const { return rate_; }
+    int rate() const { return rate_; }
     // Main thread; blocks while the stream opens. False when it cannot be
     // opened or started.
     bool start(Mixer& mixer);

@@ -39,16 +39,23 @@ bool dataChunkTruncated(SNDFILE* file) {
 }
 
 // Reads every frame as stereo: mono to both sides, only the first two of more.
+// Room grows with the frames actually read, not with what the header claims,
+// so a short file with a lying header costs little; false when the file
+// holds fewer frames than it claims.
 bool readStereo(SNDFILE* file, const SF_INFO& info, std::vector<float>& stereo) {
     constexpr sf_count_t kChunk = 4096;
+    constexpr sf_count_t kReserved = sf_count_t{1} << 20;
     const int channels = info.channels;
     std::vector<float> chunk(static_cast<size_t>(kChunk * channels));
-    stereo.resize(static_cast<size_t>(info.frames) * 2);
+    stereo.clear();
+    stereo.reserve(static_cast<size_t>(std::min(info.frames, kReserved)) * 2);
     sf_count_t done = 0;
     while (done < info.frames) {
         const sf_count_t want = std::min(kChunk, info.frames - done);
         const sf_count_t got = sf_readf_float(file, chunk.data(), want);
         if (got <= 0) return false;
+        if (static_cast<uint64_t>(done + got) * 2 * sizeof(float) > kMaxDecodedBytes) return false;
+        stereo.resize(static_cast<size_t>(done + got) * 2);
         float* out = stereo.data() + done * 2;
         for (sf_count_t i = 0; i < got; ++i) {
             const float* in = chunk.data() + i * channels;

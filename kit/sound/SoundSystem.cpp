@@ -1,5 +1,6 @@
 #include "SoundSystem.h"
 
+#include "PipeWireOutput.h"
 #include "PortAudioOutput.h"
 #include "SilentSink.h"
 #include "ofLog.h"
@@ -32,6 +33,33 @@ void startSilent(State& s, int rate) {
     s.output = std::make_unique<SilentSink>(*s.mixer, PortAudioOutput::framesPerBuffer(rate));
 }
 
+// Main thread. A new mixer at the device's rate, rendered by it; false (and
+// no mixer) when the device is missing or does not start.
+template <typename Device>
+bool startDevice(State& s, std::unique_ptr<Device> device) {
+    if (!device) return false;
+    s.mixer = std::make_unique<Mixer>(device->rate());
+    if (!device->start(*s.mixer)) {
+        device.reset();  // the device lets go of the mixer first
+        s.mixer.reset();
+        return false;
+    }
+    s.output = std::move(device);
+    return true;
+}
+
+// The state, with an output that lost its device replaced first by the
+// silent sink on the same mixer, so the channels play on where they were.
+State& live() {
+    State& s = state();
+    if (s.output && s.output->lost()) {
+        ofLogWarning("ofSoundStream") << "lost the sound output device; playing silently";
+        s.output.reset();  // the dead output lets go of the mixer before the sink takes it
+        s.output = std::make_unique<SilentSink>(*s.mixer, PortAudioOutput::framesPerBuffer(s.mixer->rate()));
+    }
+    return s;
+}
+
 }  // namespace
 
 void ensureStarted() {
@@ -48,21 +76,16 @@ void ensureStarted() {
     case OutputMode::Device:
         break;
     }
-    if (auto device = PortAudioOutput::openDefault()) {
-        s.mixer = std::make_unique<Mixer>(device->deviceRate());
-        if (device->start(*s.mixer)) {
-            ofLogVerbose("ofSoundStream") << "output latency " << device->latencySeconds() * 1000.0 << " ms";
-            s.output = std::move(device);
-            return;
-        }
-        device.reset();
-        s.mixer.reset();
+    if (startDevice(s, PipeWireOutput::connect()) || startDevice(s, PortAudioOutput::openDefault())) {
+        ofLogVerbose("ofSoundStream") << s.output->name() << " output latency "
+                                      << s.output->latencySeconds() * 1000.0 << " ms";
+        return;
     }
     ofLogWarning("ofSoundStream") << "no sound output device; playing silently";
     startSilent(s, kFallbackRate);
 }
 
-Mixer* mixer() { return state().mixer.get(); }
+Mixer* mixer() { return live().mixer.get(); }
 
 void shutdown() {
     State& s = state();
@@ -91,14 +114,14 @@ std::vector<float> pull(int frames) {
 }
 
 const char* outputName() {
-    State& s = state();
+    State& s = live();
     if (!s.mixer) return "";
     return s.output ? s.output->name() : "manual";
 }
 
-double outputLatencySeconds() { return state().output ? state().output->latencySeconds() : 0.0; }
-int sampleRate() { return state().mixer ? state().mixer->rate() : 0; }
-uint64_t framesRendered() { return state().mixer ? state().mixer->framesRendered() : 0; }
+double outputLatencySeconds() { return live().output ? live().output->latencySeconds() : 0.0; }
+int sampleRate() { return live().mixer ? live().mixer->rate() : 0; }
+uint64_t framesRendered() { return live().mixer ? live().mixer->framesRendered() : 0; }
 
 int playingChannels() {
     int count = 0;
@@ -108,7 +131,7 @@ int playingChannels() {
 
 Mixer::ChannelState channelState(int channel) {
     assert(channel >= 0 && channel < Mixer::kChannels);
-    return state().mixer ? state().mixer->channelState(channel) : Mixer::ChannelState{};
+    return live().mixer ? live().mixer->channelState(channel) : Mixer::ChannelState{};
 }
 
 }  // namespace of::kit::sound

@@ -18,9 +18,12 @@ enum class OutputMode {
 };
 
 // Starts the sound system if it is not running. Blocks while the output
-// opens. Never fails: with no device the silent sink takes over.
+// opens: PipeWire when a daemon answers, else PortAudio's default device.
+// Never fails: with no device the silent sink takes over.
 void ensureStarted();
 // The running mixer, or nullptr before the first start and after shutdown.
+// When the output has lost its device (the PipeWire daemon went away), this
+// and every call below first hand the mixer to the silent sink, with one warning.
 Mixer* mixer();
 // Stops every channel, closes the output and releases the mixer. Blocks until
 // the output thread has ended. Safe when never started; a later start works.
@@ -36,7 +39,7 @@ void startForTests(int rate = 48000);
 // Manual mode only: renders frames of the mixed output and returns them,
 // interleaved stereo.
 std::vector<float> pull(int frames);
-// "PortAudio", "silent", "manual", or "" when not started.
+// "PipeWire", "PortAudio", "silent", "manual", or "" when not started.
 const char* outputName();
 double outputLatencySeconds();
 // The mixer's rate, 0 when not started.

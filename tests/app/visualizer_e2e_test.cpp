@@ -164,7 +164,8 @@ TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     EXPECT_GT(count(1104, 200, 1280, 290, white), 20);
     // No panel background, frame or text: the margins around the widgets stay black.
     EXPECT_EQ(count(10, 150, 221, 154, anything), 0);
-    EXPECT_EQ(count(10, 150, 14, 361, anything), 0);
+    // (the 1.5-pixel waveform line may touch x = 13 beside its first sample at x = 14)
+    EXPECT_EQ(count(10, 150, 13, 361, anything), 0);
     EXPECT_EQ(count(10, 450, 14, 661, anything), 0);
     // The window ends at x = 1280: what the right-hand panels draw beyond it is cut off.
     EXPECT_EQ(count(1280, 150, 1340, 560, anything), 0);

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 
 using namespace soundtest;
 namespace sound = of::kit::sound;
@@ -112,6 +116,80 @@ TEST_F(Loading, BrokenFilesGiveOneErrorLineWithTheResolvedPath) {
     }
     ofSoundPlayer player;
     EXPECT_TRUE(player.load("good.wav"));
+}
+
+// A FLAC file whose header claims `frames` frames, keeping only its first
+// `keep` bytes (all when 0).
+std::string flacClaiming(const TempFolder& folder, uint64_t frames, size_t keep) {
+    writeWav(folder.file("real.flac"), stereoSine(440, 0.5, 4800, kRate), 2, kRate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    std::string bytes = slurp(folder.file("real.flac"));
+    // "fLaC", the STREAMINFO block's header, then 10 bytes of block and frame
+    // sizes; the 36-bit total sample count ends the next 8 bytes.
+    if (bytes.size() < 42 || bytes.compare(0, 4, "fLaC") != 0) return {};
+    uint64_t packed = 0;
+    for (int i = 0; i < 8; ++i) packed = packed << 8 | static_cast<unsigned char>(bytes[18 + i]);
+    packed = (packed & ~((uint64_t{1} << 36) - 1)) | frames;
+    for (int i = 7; i >= 0; --i, packed >>= 8) bytes[18 + i] = static_cast<char>(packed & 0xff);
+    if (keep > 0) {
+        bytes[4] = static_cast<char>(bytes[4] | 0x80);  // STREAMINFO becomes the last metadata block
+        bytes.resize(keep);
+    }
+    return bytes;
+}
+
+// The growth of this process's peak resident memory, in MiB, while decoding
+// the file; measured in a child, so that nothing else of the tests counts.
+int peakGrowthDecoding(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        auto peakKiB = [] {
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+            return 0L;
+        };
+        // Resets the peak to what is resident now.
+        const int clear = open("/proc/self/clear_refs", O_WRONLY);
+        const bool reset = clear >= 0 && write(clear, "5", 1) == 1;
+        if (clear >= 0) close(clear);
+        const long before = peakKiB();
+        const bool decoded = of::kit::decodeSampleFile(path, kRate) != nullptr;
+        const long growth = (peakKiB() - before) / 1024;
+        _exit(!reset ? 250 : decoded ? 251 : static_cast<int>(std::min(growth, 249L)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// 33.5 M frames claimed (268 MB decoded, within the limit) by a 42-byte
+// file with no audio, or by a short one: refused as soon as the frames run
+// out, having taken room only for what was read.
+TEST_F(Loading, AHeaderClaimingFramesItLacksIsRefusedWithoutTakingTheirMemory) {
+    of::kit::setDataFolder(folder.path());
+    constexpr uint64_t kClaimed = uint64_t{1} << 25;
+    for (size_t keep : {size_t{42}, size_t{0}}) {
+        const std::string name = keep ? "no-audio.flac" : "short.flac";
+        const std::string bytes = flacClaiming(folder, kClaimed, keep);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(folder.file(name), std::ios::binary) << bytes;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(folder.file(name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << name << ": libsndfile takes the header";
+        EXPECT_EQ(static_cast<uint64_t>(info.frames), kClaimed) << name;
+        sf_close(file);
+
+        ofSoundPlayer player;
+        bool loaded = true;
+        const Console console = captureConsole([&] { loaded = player.load(name); });
+        EXPECT_FALSE(loaded) << name;
+        EXPECT_EQ(console.err, errorLine(folder.file(name))) << name;
+        EXPECT_EQ(console.out, "") << name;
+        const int growth = peakGrowthDecoding(folder.file(name));
+        EXPECT_NE(growth, 250) << "no way to reset the peak memory";
+        EXPECT_NE(growth, 251) << name << " was decoded";
+        EXPECT_LT(growth, 16) << name << ": MiB of peak memory";
+    }
 }
 
 TEST_F(Loading, BothSamplesMissingGiveTwoLinesInOrder) {

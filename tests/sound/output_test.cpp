@@ -1,5 +1,5 @@
-// The real outputs, in the headless session: the PortAudio stream reaching
-// PipeWire's null sink, and the fall-back to the silent sink with no PipeWire.
+// The real outputs, in the headless session: the PipeWire stream reaching
+// the null sink, and the fall-back to the silent sink with no PipeWire.
 
 #include "SoundTestSupport.h"
 #include "ofDataPath.h"
@@ -55,12 +55,17 @@ long numberAfter(const std::string& object, const std::string& key) {
 // Whether this program's output stream is linked, and running, to the null sink.
 bool streamReachesNullSink() {
     const auto objects = pipeWireObjects();
-    long stream = -1, sink = -1;
+    long client = -1, stream = -1, sink = -1;
+    for (const auto& o : objects)
+        if (o.find("\"PipeWire:Interface:Client\"") != std::string::npos &&
+            numberAfter(o, "pipewire.sec.pid") == getpid())
+            client = numberAfter(o, "id");
     for (const auto& o : objects) {
         if (o.find("\"PipeWire:Interface:Node\"") == std::string::npos) continue;
         if (o.find("\"node.name\": \"null-sink\"") != std::string::npos) sink = numberAfter(o, "id");
         if (o.find("\"Stream/Output/Audio\"") != std::string::npos &&
-            o.find("[" + std::string(program_invocation_short_name) + "]") != std::string::npos)
+            o.find("\"node.name\": \"visualizer\"") != std::string::npos &&
+            client >= 0 && numberAfter(o, "client.id") == client)
             stream = numberAfter(o, "id");
     }
     for (const auto& o : objects) {
@@ -104,7 +109,7 @@ TEST_F(Output, TheStreamReachesThePipeWireNullSinkInRealTime) {
     const Console console = startLoop();
     EXPECT_EQ(console.out, "");
     EXPECT_EQ(console.err, "");
-    ASSERT_STREQ(sound::outputName(), "PortAudio");
+    ASSERT_STREQ(sound::outputName(), "PipeWire");
 
     bool linked = false;
     for (int i = 0; i < 40 && !linked; ++i) {

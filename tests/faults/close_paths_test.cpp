@@ -23,10 +23,19 @@ struct ClosePath {
 
 void PrintTo(const ClosePath& c, std::ostream* os) { *os << c.name; }
 
+// Under AddressSanitizer a double delete is caught already, and glibc's
+// checking allocator must not replace the sanitizer's.
+#if defined(__SANITIZE_ADDRESS__)
+const std::vector<std::string> kCheckingAllocator = {};
+#else
+const std::vector<std::string> kCheckingAllocator = {"LD_PRELOAD=libc_malloc_debug.so.0",
+                                                     "GLIBC_TUNABLES=glibc.malloc.check=3"};
+#endif
+
 class CloseOnce : public testing::TestWithParam<ClosePath> {};
 
 TEST_P(CloseOnce, EndsWithStatusZeroAndTheNodeGoes) {
-    ChildProcess app({faults::kBinary}, {"LD_PRELOAD=libc_malloc_debug.so.0", "GLIBC_TUNABLES=glibc.malloc.check=3"});
+    ChildProcess app({faults::kBinary}, kCheckingAllocator);
     ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
     const unsigned long window = faults::windowOf(app.pid);
     ASSERT_NE(window, 0u);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "PwCounter.h"
+#include "CountingReceiver.h"
 
 namespace {
 volatile std::sig_atomic_t stop = 0;
@@ -16,14 +16,14 @@ void onSignal(int) { stop = 1; }
 int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    PwCounter counter(argc > 1 ? argv[1] : "ScreenOutput");
+    PipeWireReceiver counter(argc > 1 ? argv[1] : "ScreenOutput", bench::kCounting);
     if (!counter.connected()) {
         std::fprintf(stderr, "frame_counter: no PipeWire daemon\n");
         return 1;
     }
     while (!stop) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::printf("frames %llu\n", static_cast<unsigned long long>(counter.frames()));
+        std::printf("frames %llu\n", static_cast<unsigned long long>(counter.frameCount()));
         std::fflush(stdout);
     }
     return 0;

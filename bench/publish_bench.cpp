@@ -12,7 +12,7 @@
 
 #include <GL/glew.h>
 
-#include "FrameReceiver.h"
+#include "PipeWireReceiver.h"
 #include "ofFrameCapture.h"
 #include "ofMain.h"
 #include "ofxSyphon.h"
@@ -67,7 +67,7 @@ public:
     std::vector<double> publishMs;
     std::vector<double> readMs;
     std::vector<uint8_t> plain = std::vector<uint8_t>(kFrameBytes);
-    std::unique_ptr<FrameReceiver> receiver;
+    std::unique_ptr<PipeWireReceiver> receiver;
     ofxSyphonServer server;
     GLuint fbo = 0, rb = 0;
     std::vector<double> finishMs, resolveFlipMs, resolvePlainMs, pixelsMs;
@@ -116,7 +116,7 @@ public:
     void setup() override {
         ofBackground(0, 0, 0);
         server.setName("publish-bench");
-        receiver = std::make_unique<FrameReceiver>("publish-bench");
+        receiver = std::make_unique<PipeWireReceiver>("publish-bench");
         receiver->waitStreaming(std::chrono::seconds(5));
     }
     void draw() override {

@@ -15,7 +15,7 @@
 
 #include "AllocHook.h"
 #include "BenchUtil.h"
-#include "PwCounter.h"
+#include "CountingReceiver.h"
 #include "ofApp.h"
 #include "ofMain.h"
 
@@ -37,7 +37,7 @@ public:
     void setup() override {
         ofApp::setup();
         ofSetFrameRate(0);
-        receiver = std::make_unique<PwCounter>("ScreenOutput");
+        receiver = std::make_unique<PipeWireReceiver>("ScreenOutput", bench::kCounting);
     }
 
     void update() override {
@@ -48,7 +48,7 @@ public:
                 std::fprintf(stderr, "steady_bench: frame %llu, rss %ld kB (anon %ld, file %ld, shmem %ld), received %llu\n",
                              static_cast<unsigned long long>(n), bench::rssKb(), bench::rssKb(0, "RssAnon:"),
                              bench::rssKb(0, "RssFile:"), bench::rssKb(0, "RssShmem:"),
-                             static_cast<unsigned long long>(receiver->frames()));
+                             static_cast<unsigned long long>(receiver->frameCount()));
             }
         }
         if (n == kWarmup) {
@@ -67,7 +67,7 @@ public:
             outcome.fileAtEnd = bench::rssKb(0, "RssFile:");
             outcome.shmemAtEnd = bench::rssKb(0, "RssShmem:");
             outcome.frames = n + 1;
-            outcome.received = receiver->frames();
+            outcome.received = receiver->frameCount();
             ofRequestClose();
         }
         ofApp::update();
@@ -89,7 +89,7 @@ private:
     }
 
     uint64_t frame = 0;
-    std::unique_ptr<PwCounter> receiver;
+    std::unique_ptr<PipeWireReceiver> receiver;
 };
 
 }  // namespace

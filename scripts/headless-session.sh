@@ -31,12 +31,13 @@ teardown() {
   exit $status
 }
 trap teardown EXIT
-trap 'exit 130' INT TERM
 
 # Xvfb picks a free display number itself and tells it on a pipe, so that
-# sessions started side by side never race for one.
+# sessions started side by side never race for one. The servers run in
+# sessions of their own: a Ctrl-C meant for the command must not end them
+# under it.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display <&3 || { echo "headless-session: Xvfb did not start" >&2; exit 1; }
 exec 3<&-
@@ -47,15 +48,15 @@ export LIBGL_ALWAYS_SOFTWARE=1
 unset WAYLAND_DISPLAY PULSE_SERVER PIPEWIRE_REMOTE
 
 if [ "$with_pipewire" = 1 ]; then
-  dbus-daemon --session --nofork --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
+  setsid dbus-daemon --session --nofork --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
   for _ in $(seq 100); do [ -S "$runtime/bus" ] && break; sleep 0.05; done
 
-  pipewire >"$runtime/pipewire.log" 2>&1 &
+  setsid pipewire >"$runtime/pipewire.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -S "$runtime/pipewire-0" ] && break; sleep 0.05; done
-  wireplumber >"$runtime/wireplumber.log" 2>&1 &
+  setsid wireplumber >"$runtime/wireplumber.log" 2>&1 &
   pids+=($!)
   sleep 0.3
   pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
@@ -68,4 +69,16 @@ else
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus"
 fi
 
-"$@"
+# The command runs in the background so that a signal to the session reaches
+# it first; the daemons and the X server go only after it has ended.
+"$@" &
+command_pid=$!
+forward() { kill -"$1" "$command_pid" 2>/dev/null || true; }
+trap 'forward INT' INT
+trap 'forward TERM' TERM
+status=0
+while :; do
+  wait "$command_pid" && status=0 || status=$?
+  kill -0 "$command_pid" 2>/dev/null || break
+done
+exit "$status"

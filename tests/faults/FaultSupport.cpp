@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 // Last: Xlib's macros (None, Bool, Status, ...) clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "XSend.h"
 
 namespace faults {
 
@@ -26,6 +29,21 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+Pace paceOf(const std::vector<ReceivedFrame>& stamps) {
+    Pace pace;
+    pace.frames = stamps.size();
+    if (stamps.size() < 2) return pace;
+    const ReceivedFrame& first = stamps.front();
+    const ReceivedFrame& last = stamps.back();
+    if (last.seq > first.seq) pace.meanPeriodMs = double(last.pts - first.pts) / 1e6 / double(last.seq - first.seq);
+    for (std::size_t i = 1; i < stamps.size(); ++i) {
+        const uint64_t span = stamps[i].seq - stamps[i - 1].seq;
+        if (span == 0) continue;
+        pace.longestGapMs = std::max(pace.longestGapMs, double(stamps[i].pts - stamps[i - 1].pts) / 1e6 / double(span));
+    }
+    return pace;
 }
 
 void expectRunningThenCleanEnd(ChildProcess& app, const std::string& out, const std::string& err) {
@@ -152,34 +170,10 @@ std::vector<uint32_t> Screen::grab(unsigned long window, int x, int y, int width
     return pixels;
 }
 
-void Screen::sendCloseButton(unsigned long window) {
-    Display* display = impl_->display;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
+void Screen::sendCloseButton(unsigned long window) { testsupport::sendCloseButton(impl_->display, window); }
 
 void Screen::sendKey(unsigned long window, const std::string& keysym) {
-    Display* display = impl_->display;
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.time = CurrentTime;
-        event.xkey.same_screen = True;
-        event.xkey.keycode = code;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(display);
+    testsupport::sendKey(impl_->display, window, keysym.c_str());
 }
 
 void Screen::resize(unsigned long window, int width, int height) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "PipeWireReceiver.h"
 
 namespace faults {
 
@@ -84,6 +85,20 @@ private:
 // How many pixels of the four spectrum styles (start layout, clear of the
 // panels) change within `interval`; -1 when the window could not be read.
 int stylesChange(Screen& screen, unsigned long window, std::chrono::milliseconds interval = 500ms);
+
+// A receiver of the program's frames that keeps only their stamps and sizes,
+// never the pixels, so that it can follow the stream at full rate for seconds.
+inline const PipeWireReceiver::Options kStampsOnly{
+    .accepted = std::nullopt, .keep = PipeWireReceiver::Keep::Stamps, .dontReconnect = false, .name = "pace-receiver"};
+
+// The program's frame period seen through the frames received: the publish
+// times over the frame numbers they span, in ms.
+struct Pace {
+    double meanPeriodMs = 0;  // over the whole run of frames
+    double longestGapMs = 0;  // the largest time per frame between two received frames
+    std::size_t frames = 0;
+};
+Pace paceOf(const std::vector<ReceivedFrame>& frames);
 
 // PipeWire, WirePlumber and a null sink as the default sink, with a session
 // bus of their own (WirePlumber needs one) in a runtime folder of their own,

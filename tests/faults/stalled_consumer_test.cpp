@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "FaultSupport.h"
-#include "PaceReceiver.h"
 
 // A consumer that links to the program's frames and then stops reading (a
 // gst-launch receiver, stopped with SIGSTOP while it holds the link): the
@@ -15,11 +14,11 @@ using testsupport::ChildProcess;
 
 // The frames one receiver gets over `span`, from a quarter second after it linked.
 faults::Pace paceOver(std::chrono::milliseconds span) {
-    faults::PaceReceiver receiver("ScreenOutput");
+    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
     std::this_thread::sleep_for(250ms);
     receiver.clear();
     std::this_thread::sleep_for(span);
-    return faults::paceOf(receiver.stamps());
+    return faults::paceOf(receiver.frames());
 }
 
 TEST(StalledConsumer, FramesKeepTheirPace) {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "FramePublisher.h"
-#include "FrameReceiver.h"
+#include "PipeWireReceiver.h"
 #include "ofTime.h"
 
 using namespace std::chrono_literals;
@@ -52,7 +52,7 @@ bool fillPattern(void* context, void* dst, int width, int height, std::size_t st
 }
 
 // Publishes frames of one size until the receiver has one of that size.
-bool publishUntilReceived(FramePublisher& publisher, FrameReceiver& receiver, int width, int height, int tag) {
+bool publishUntilReceived(FramePublisher& publisher, PipeWireReceiver& receiver, int width, int height, int tag) {
     for (int i = 0; i < 200; ++i) {
         publisher.publish(width, height, fillPattern, &tag);
         std::this_thread::sleep_for(10ms);
@@ -77,13 +77,13 @@ void expectPattern(const ReceivedFrame& f, int tag) {
 // A publisher and a receiver linked to it, ready for frames.
 struct Link {
     Link(const char* what, int width, int height, PixelOrder accepted = PixelOrder::BGRA,
-         FrameReceiver::Mode mode = FrameReceiver::Mode::Consume)
+         PipeWireReceiver::Mode mode = PipeWireReceiver::Mode::Consume)
         : name(uniqueName(what)), publisher(name, width, height), found(waitForNode(name)),
           receiver(name, accepted, mode), streaming(receiver.waitStreaming(5s)) {}
     std::string name;
     FramePublisher publisher;
     bool found;
-    FrameReceiver receiver;
+    PipeWireReceiver receiver;
     bool streaming;
 };
 
@@ -119,7 +119,7 @@ TEST_P(PublisherOrder, ReceiverGetsTheDrawnPixelsInItsOrder) {
     Link link("order", 64, 48, GetParam());
     ASSERT_TRUE(link.found && link.streaming);
     FramePublisher& publisher = link.publisher;
-    FrameReceiver& receiver = link.receiver;
+    PipeWireReceiver& receiver = link.receiver;
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 64, 48, 7));
     const ReceivedFrame f = receiver.frames().back();
     EXPECT_EQ(f.order, GetParam());
@@ -137,7 +137,7 @@ TEST(Publisher, FramesAreNumberedFromOneWithMonotonicTimestamps) {
     Link link("numbers", 32, 32);
     ASSERT_TRUE(link.found && link.streaming);
     FramePublisher& publisher = link.publisher;
-    FrameReceiver& receiver = link.receiver;
+    PipeWireReceiver& receiver = link.receiver;
     std::this_thread::sleep_for(100ms);  // the publisher's side of the link starts a moment later
     int tag = 1;
     std::vector<uint64_t> queued;
@@ -166,7 +166,7 @@ TEST(Publisher, ResizeBetweenFramesIsRenegotiated) {
     Link link("resize", 40, 30);
     ASSERT_TRUE(link.found && link.streaming);
     FramePublisher& publisher = link.publisher;
-    FrameReceiver& receiver = link.receiver;
+    PipeWireReceiver& receiver = link.receiver;
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 1));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 100, 20, 2));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 3));
@@ -180,7 +180,7 @@ TEST(Publisher, ResizeBetweenFramesIsRenegotiated) {
 }
 
 TEST(Publisher, StalledConsumerNeverBlocksAPublish) {
-    Link link("stall", 1280, 720, PixelOrder::BGRA, FrameReceiver::Mode::Stall);
+    Link link("stall", 1280, 720, PixelOrder::BGRA, PipeWireReceiver::Mode::Stall);
     ASSERT_TRUE(link.found && link.streaming);
     FramePublisher& publisher = link.publisher;
     int tag = 0;
@@ -224,7 +224,7 @@ TEST(Publisher, RenameReachesNewReceivers) {
     EXPECT_EQ(nodes.count(first), 0u);
     ASSERT_EQ(nodes.count(second), 1u);
     EXPECT_EQ(nodes.at(second).at("node.description"), second);
-    FrameReceiver receiver(second);
+    PipeWireReceiver receiver(second);
     ASSERT_TRUE(receiver.waitStreaming(5s));
     EXPECT_TRUE(publishUntilReceived(publisher, receiver, 24, 24, 5));
 }
@@ -233,7 +233,7 @@ TEST(Publisher, ZeroSizedWindowSkipsWithOneLineThenPublishesAgain) {
     Link link("zero", 16, 16);
     ASSERT_TRUE(link.found && link.streaming);
     FramePublisher& publisher = link.publisher;
-    FrameReceiver& receiver = link.receiver;
+    PipeWireReceiver& receiver = link.receiver;
     int tag = 9;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(publisher.publish(0, 16, fillPattern, &tag));

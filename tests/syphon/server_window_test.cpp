@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "FrameReceiver.h"
+#include "PipeWireReceiver.h"
 #include "ofMain.h"
 #include "ofxSyphon.h"
 
@@ -148,13 +148,13 @@ TEST(Server, GstReceiverGetsTheDrawnPixelsAtTheWindowSize) {
 // picture drawn at the new size; frames stay numbered by publish.
 TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
     const std::string name = uniqueName("resize");
-    std::unique_ptr<FrameReceiver> receiver, second;
+    std::unique_ptr<PipeWireReceiver> receiver, second;
     auto* app = new ScriptApp;
     app->onSetup = [&](ofxSyphonServer& server) {
         server.setName(name);
         waitForNode(name);
-        receiver = std::make_unique<FrameReceiver>(name);
-        second = std::make_unique<FrameReceiver>(name);
+        receiver = std::make_unique<PipeWireReceiver>(name);
+        second = std::make_unique<PipeWireReceiver>(name);
     };
     uint64_t resizedAt = 0;
     std::vector<ReceivedFrame> frames, framesOfSecond;

@@ -12,6 +12,8 @@
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
 #include <X11/Xlib.h>
 
+#include "XSend.h"
+
 namespace {
 
 const char* const kApp = WINDOW_TEST_APP;
@@ -103,15 +105,7 @@ TEST(WindowProcess, TheCloseButtonEndsCleanlyWithOneExit) {
     // What a window manager sends when the close button is pressed.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    testsupport::sendCloseButton(display, window);
     XCloseDisplay(display);
 
     expectCleanEnd(child);
@@ -124,19 +118,7 @@ TEST(WindowProcess, EscapeEndsCleanlyWithOneExit) {
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    KeyCode code = XKeysymToKeycode(display, XStringToKeysym("Escape"));
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.time = CurrentTime;
-        event.xkey.same_screen = True;
-        event.xkey.keycode = code;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(display);
+    testsupport::sendKey(display, window, "Escape");
     XCloseDisplay(display);
 
     expectCleanEnd(child);

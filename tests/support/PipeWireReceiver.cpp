@@ -1,0 +1,317 @@
+#include "PipeWireReceiver.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include "ofTime.h"
+
+using of::kit::PixelOrder;
+
+std::array<uint8_t, 4> ReceivedFrame::rgba(int x, int y) const {
+    const uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    if (order == PixelOrder::BGRA) return {p[2], p[1], p[0], p[3]};
+    return {p[0], p[1], p[2], p[3]};
+}
+
+struct PipeWireReceiver::Impl {
+    Options options;
+    std::string target;
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_registry* registry = nullptr;
+    pw_stream* stream = nullptr;
+    spa_hook registryListener{};
+    spa_hook listener{};
+    bool ok = false;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool streaming = false;
+    int width = 0;
+    int height = 0;
+    PixelOrder order = PixelOrder::BGRA;
+    std::vector<ReceivedFrame> frames;
+    std::size_t count = 0;
+    int64_t nodeSeen = 0;
+    int64_t firstFrame = 0;
+    int64_t lastFrame = 0;
+
+    // Loop thread.
+    static void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
+        auto* self = static_cast<Impl*>(data);
+        if (id != SPA_PARAM_Format || param == nullptr) return;
+        spa_video_info_raw info{};
+        if (spa_format_video_raw_parse(param, &info) < 0) return;
+        {
+            std::lock_guard lock(self->mutex);
+            self->width = static_cast<int>(info.size.width);
+            self->height = static_cast<int>(info.size.height);
+            self->order = info.format == SPA_VIDEO_FORMAT_RGBA ? PixelOrder::RGBA : PixelOrder::BGRA;
+        }
+        // A counter needs no header; asking for one renegotiates the buffers before the first frame.
+        if (self->options.keep == Keep::Count) return;
+        // Ask for the header that carries the frame number and time, as pipewiresrc does.
+        uint8_t storage[256];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))))};
+        pw_stream_update_params(self->stream, params, 1);
+    }
+
+    // Loop thread.
+    static void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+        auto* self = static_cast<Impl*>(data);
+        std::lock_guard lock(self->mutex);
+        self->streaming = state == PW_STREAM_STATE_STREAMING;
+        self->changed.notify_all();
+    }
+
+    // Loop thread.
+    static void onProcess(void* data) {
+        auto* self = static_cast<Impl*>(data);
+        pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream);
+        if (buffer == nullptr) return;
+        const int64_t now = of::kit::monotonicNanos();
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->firstFrame == 0) self->firstFrame = now;
+            self->lastFrame = now;
+            ++self->count;
+            if (self->options.keep != Keep::Count) self->frames.push_back(self->frameOf(*buffer, now));
+            self->changed.notify_all();
+        }
+        if (self->options.mode == Mode::Consume) pw_stream_queue_buffer(self->stream, buffer);
+    }
+
+    // Loop thread, under the mutex.
+    ReceivedFrame frameOf(const pw_buffer& buffer, int64_t now) const {
+        ReceivedFrame f;
+        f.width = width;
+        f.height = height;
+        f.order = order;
+        f.receivedNanos = now;
+        if (auto* h = static_cast<spa_meta_header*>(
+                spa_buffer_find_meta_data(buffer.buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+            f.seq = h->seq;
+            f.pts = h->pts;
+        }
+        if (options.keep != Keep::Pixels) return f;
+        const spa_data& d = buffer.buffer->datas[0];
+        const std::size_t row = static_cast<std::size_t>(f.width) * 4;
+        if (d.data != nullptr && d.chunk->size >= row * f.height) {
+            const auto* src = static_cast<const uint8_t*>(d.data) + d.chunk->offset;
+            const std::size_t stride = d.chunk->stride > 0 ? d.chunk->stride : row;
+            f.pixels.resize(row * f.height);
+            for (int y = 0; y < f.height; ++y) std::memcpy(&f.pixels[y * row], src + y * stride, row);
+        }
+        return f;
+    }
+
+    // Loop thread with linkWhenListed, else before the loop starts.
+    void link() {
+        pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                 PW_KEY_TARGET_OBJECT, target.c_str(), nullptr);
+        if (options.dontReconnect) pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");
+        stream = pw_stream_new(core, options.name, props);
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.state_changed = onStateChanged;
+            e.param_changed = onParamChanged;
+            e.process = onProcess;
+            return e;
+        }();
+        pw_stream_add_listener(stream, &listener, &events, this);
+
+        spa_rectangle size = SPA_RECTANGLE(1280, 720), minSize = SPA_RECTANGLE(1, 1),
+                      maxSize = SPA_RECTANGLE(8192, 8192);
+        spa_fraction rate = SPA_FRACTION(0, 1), minRate = SPA_FRACTION(0, 1), maxRate = SPA_FRACTION(1000, 1);
+        uint8_t storage[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+        spa_pod_frame f;
+        spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+        spa_pod_builder_add(&b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+                            SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), 0);
+        if (options.accepted) {
+            const uint32_t format =
+                *options.accepted == PixelOrder::RGBA ? SPA_VIDEO_FORMAT_RGBA : SPA_VIDEO_FORMAT_BGRA;
+            spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_format, SPA_POD_Id(format), 0);
+        } else {
+            spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_format,
+                                SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_BGRA,
+                                                       SPA_VIDEO_FORMAT_RGBA),
+                                0);
+        }
+        spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &minSize, &maxSize),
+                            SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate), 0);
+        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+        pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY,
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          params, 1);
+    }
+
+    // Loop thread: the node is there, link to it at once.
+    static void onGlobal(void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+        auto* self = static_cast<Impl*>(data);
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 || props == nullptr) return;
+        const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+        if (name == nullptr || self->target != name || self->stream != nullptr) return;
+        {
+            std::lock_guard lock(self->mutex);
+            self->nodeSeen = of::kit::monotonicNanos();
+        }
+        self->link();
+    }
+};
+
+PipeWireReceiver::PipeWireReceiver(const std::string& target, PixelOrder accepted, Mode mode)
+    : PipeWireReceiver(target, Options{.accepted = accepted, .mode = mode}) {}
+
+PipeWireReceiver::PipeWireReceiver(const std::string& target, const Options& options)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& p = *impl_;
+    p.options = options;
+    p.target = target;
+    pw_init(nullptr, nullptr);
+    p.loop = pw_thread_loop_new(options.name, nullptr);
+    p.context = pw_context_new(pw_thread_loop_get_loop(p.loop), nullptr, 0);
+    p.core = pw_context_connect(p.context, nullptr, 0);
+    if (p.core == nullptr) return;
+    if (options.linkWhenListed) {
+        p.registry = pw_core_get_registry(p.core, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events events = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = Impl::onGlobal;
+            return e;
+        }();
+        pw_registry_add_listener(p.registry, &p.registryListener, &events, &p);
+    } else {
+        p.link();
+    }
+    p.ok = pw_thread_loop_start(p.loop) == 0;
+}
+
+PipeWireReceiver::~PipeWireReceiver() {
+    Impl& p = *impl_;
+    if (p.loop) pw_thread_loop_stop(p.loop);
+    if (p.stream) pw_stream_destroy(p.stream);
+    if (p.registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(p.registry));
+    if (p.core) pw_core_disconnect(p.core);
+    if (p.context) pw_context_destroy(p.context);
+    if (p.loop) pw_thread_loop_destroy(p.loop);
+}
+
+bool PipeWireReceiver::connected() const { return impl_->ok; }
+
+bool PipeWireReceiver::waitStreaming(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->streaming && impl_->width > 0; });
+}
+
+bool PipeWireReceiver::waitFrames(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->count > count; });
+}
+
+std::vector<ReceivedFrame> PipeWireReceiver::frames() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frames;
+}
+
+std::size_t PipeWireReceiver::frameCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->count;
+}
+
+void PipeWireReceiver::clear() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames.clear();
+    impl_->count = 0;
+}
+
+int64_t PipeWireReceiver::nodeSeenNanos() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->nodeSeen;
+}
+
+int64_t PipeWireReceiver::firstFrameNanos() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->firstFrame;
+}
+
+int64_t PipeWireReceiver::lastFrameNanos() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastFrame;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+struct Snapshot {
+    pw_main_loop* loop = nullptr;
+    int pending = 0;
+    std::map<std::string, std::map<std::string, std::string>> nodes;
+};
+}  // namespace
+
+std::map<std::string, std::map<std::string, std::string>> listNodes() {
+    pw_init(nullptr, nullptr);
+    Snapshot s;
+    s.loop = pw_main_loop_new(nullptr);
+    pw_context* context = pw_context_new(pw_main_loop_get_loop(s.loop), nullptr, 0);
+    pw_core* core = pw_context_connect(context, nullptr, 0);
+    if (core != nullptr) {
+        pw_registry* registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        spa_hook registryListener{}, coreListener{};
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+                if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 || props == nullptr) return;
+                const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+                if (name == nullptr) return;
+                auto& entry = static_cast<Snapshot*>(data)->nodes[name];
+                const spa_dict_item* item;
+                spa_dict_for_each(item, props) entry[item->key] = item->value ? item->value : "";
+            };
+            return e;
+        }();
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.done = [](void* data, uint32_t id, int seq) {
+                auto* snap = static_cast<Snapshot*>(data);
+                if (id == PW_ID_CORE && seq == snap->pending) pw_main_loop_quit(snap->loop);
+            };
+            return e;
+        }();
+        pw_registry_add_listener(registry, &registryListener, &registryEvents, &s);
+        pw_core_add_listener(core, &coreListener, &coreEvents, &s);
+        s.pending = pw_core_sync(core, PW_ID_CORE, 0);
+        pw_main_loop_run(s.loop);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        pw_core_disconnect(core);
+    }
+    pw_context_destroy(context);
+    pw_main_loop_destroy(s.loop);
+    return s.nodes;
+}
+
+bool waitForNode(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (listNodes().count(name) == 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}

@@ -1,6 +1,6 @@
 // The kit's main loop. The window, its input, the close requests, the frame
 // pacing and the listeners of the application object each live in a unit of
-// their own.
+// their own; the kit's modules close their libraries through ShutdownSteps.h.
 //
 // The signal handlers are installed at the end of ofSetupOpenGL and the
 // previous dispositions restored when ofRunApp returns.
@@ -12,12 +12,12 @@
 #include "FramePacing.h"
 #include "GlfwInput.h"
 #include "GlfwWindow.h"
+#include "ShutdownSteps.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 #include "ofLog.h"
 #include "ofSoundPlayer.h"
 #include "ofTime.h"
-#include "ofTrueTypeFont.h"
 
 namespace {
 
@@ -83,8 +83,9 @@ int ofRunApp(ofBaseApp* app) {
     of::kit::removeAppListeners(app);
     delete app;
 
-    ofSoundShutdown();
-    ofTrueTypeShutdown();
+    // Until the sound module registers its own step when it starts.
+    of::kit::addShutdownStep(of::kit::ShutdownStage::SoundLibrary, ofSoundShutdown);
+    of::kit::runShutdownSteps();
     closeWindow();
     return 0;
 }

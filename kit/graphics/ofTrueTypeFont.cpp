@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "ShutdownSteps.h"
 #include "ofLog.h"
 
 // Only metrics are read: no glyph is ever rendered. A size of n points at
@@ -44,6 +45,7 @@ void warnOnce(const std::string& name, const std::string& message) {
 
 FT_Library freetype() {
     if (library == nullptr && !libraryFailed) {
+        of::kit::addShutdownStep(of::kit::ShutdownStage::FontLibrary, ofTrueTypeShutdown);
         if (FT_Init_FreeType(&library) != 0) {
             library = nullptr;
             libraryFailed = true;

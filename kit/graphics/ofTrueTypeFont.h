@@ -22,5 +22,6 @@ private:
     Face* face = nullptr;
 };
 
-// Releases the font library. Called by the kit at shutdown.
+// Releases the font library. A shutdown step of the kit, registered when the
+// library first opens.
 void ofTrueTypeShutdown();

@@ -21,6 +21,7 @@
 // glew.h first
 #include <GLFW/glfw3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -39,11 +40,18 @@
 #include "ofTime.h"
 #include "ofTrueTypeFont.h"
 
+// From glfw3native.h, whose X11 part needs the Xrandr headers.
+extern "C" _XDisplay* glfwGetX11Display(void);
+
 namespace {
 
 const char* const kModule = "ofAppGLFWWindow";
 
-volatile std::sig_atomic_t closeRequested = 0;
+// Atomic, not volatile sig_atomic_t: a process signal may run its handler on
+// any thread (the sound or publisher threads among them), and ofRequestClose
+// may come from any thread too. Lock-free, so the handler may store it.
+std::atomic<int> closeRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int kSignals[] = {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT};
 constexpr int kSignalCount = int(sizeof(kSignals) / sizeof(kSignals[0]));
@@ -361,7 +369,8 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     of::kit::setCurrentRenderer(state.renderer.get());
     state.framesSinceResize = 0;
     state.buttonsHeld = 0;
-    state.keys = std::make_unique<of::kit::KeyInput>(deliverKey);
+    // Releases are coded through the X server's keymap; without one they carry their press's code.
+    state.keys = std::make_unique<of::kit::KeyInput>(deliverKey, of::kit::XkbKeymap::fromX11(glfwGetX11Display()));
 
     glfwSetKeyCallback(state.window, onKey);
     glfwSetCharCallback(state.window, onChar);

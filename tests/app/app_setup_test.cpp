@@ -15,6 +15,17 @@
 // Set-up, the frame cycle and the key presets of the real application object,
 // in a real window of the headless session.
 
+// Each publish of the application's server, with the server's name at that
+// moment. The linker sends the application's calls through here (--wrap in
+// CMakeLists.txt): a node published unnamed and renamed at once never
+// reaches PipeWire's registry, so no receiver could tell.
+std::vector<std::string> publishedNames;
+extern "C" void __real__ZN15ofxSyphonServer13publishScreenEv(ofxSyphonServer* server);
+extern "C" void __wrap__ZN15ofxSyphonServer13publishScreenEv(ofxSyphonServer* server) {
+    publishedNames.push_back(server->getName());
+    __real__ZN15ofxSyphonServer13publishScreenEv(server);
+}
+
 namespace {
 
 using Layout = std::array<float, 12>;  // scale, x, y for slots 1..4
@@ -36,6 +47,7 @@ protected:
     void SetUp() override {
         // A background unlike set-up's, so that only set-up's own can make it black.
         ofBackground(90, 160, 30, 128);
+        publishedNames.clear();
         app = new ofApp();
         app->setup();
     }
@@ -83,6 +95,7 @@ TEST_F(AppTest, SetupGivesTheStartState) {
     }
     EXPECT_NE(app->movingGraph, nullptr);
     EXPECT_EQ(app->syphonServer.getName(), "ScreenOutput");
+    EXPECT_EQ(publishedNames, std::vector<std::string>{"ScreenOutput"});  // named before its one publish
 
     EXPECT_TRUE(app->loopSound.isLoaded());
     EXPECT_TRUE(app->loopSound.isPlaying());

@@ -7,6 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config git
   libglfw3-dev libglew-dev libgl-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsndfile1-dev libsamplerate0-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   libkissfft-dev libpipewire-0.3-dev libspa-0.2-dev

@@ -8,13 +8,18 @@
 
 #include "CloseRequest.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "ofAppRunner.h"
 
 namespace {
 
-volatile std::sig_atomic_t closeFlag = 0;
+// Atomic, not volatile sig_atomic_t: a process signal may run its handler on
+// any thread (the sound or publisher threads among them), and ofRequestClose
+// may come from any thread too. Lock-free, so the handler may store it.
+std::atomic<int> closeFlag{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int kSignals[] = {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT};
 constexpr int kSignalCount = int(sizeof(kSignals) / sizeof(kSignals[0]));

@@ -9,6 +9,9 @@
 #include "ofAppRunner.h"
 #include "ofEvents.h"
 
+// From glfw3native.h, whose X11 part needs the Xrandr headers.
+extern "C" _XDisplay* glfwGetX11Display(void);
+
 namespace {
 
 struct InputState {
@@ -119,7 +122,8 @@ namespace of::kit::input {
 void attach(GLFWwindow* window) {
     glfwGetWindowSize(window, &state.windowWidth, &state.windowHeight);
     state.buttonsHeld = 0;
-    state.keys = std::make_unique<KeyInput>(deliverKey);
+    // Releases are coded through the X server's keymap; without one they carry their press's code.
+    state.keys = std::make_unique<KeyInput>(deliverKey, XkbKeymap::fromX11(glfwGetX11Display()));
 
     glfwSetKeyCallback(window, onKey);
     glfwSetCharCallback(window, onChar);

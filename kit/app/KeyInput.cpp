@@ -1,8 +1,13 @@
 #include "KeyInput.h"
 
 #include <GLFW/glfw3.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <utility>
+
+// Last: Xlib's macros (None, Bool, Status, ...) clash with names above.
+#include <X11/Xlib-xcb.h>
 
 namespace of::kit {
 
@@ -46,13 +51,97 @@ int firstUtf16Unit(unsigned int codepoint) {
     return -1;
 }
 
+// What GLFW's character callback passes on: no control characters, and
+// nothing while Ctrl or Alt is held.
+bool glfwWouldType(unsigned int codepoint, int mods) {
+    if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) return false;
+    return codepoint >= 32 && (codepoint < 127 || codepoint >= 160);
+}
+
 }  // namespace
 
-KeyInput::KeyInput(Sink sink) : sink(std::move(sink)) {}
+// ---- The keyboard map -------------------------------------------------------
 
-// The modifiers are not needed: the character callback brings the character
-// already shaped by them and by the keyboard layout.
-void KeyInput::onKey(int glfwKey, int scancode, int action, int /*mods*/) {
+struct XkbKeymap::Impl {
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    xcb_connection_t* connection = nullptr;  // none for a compiled keymap
+    int32_t device = -1;
+
+    ~Impl() {
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+
+    // The server's keymap and state; the old ones stay when it does not answer well.
+    bool loadFromServer() {
+        xkb_keymap* next = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!next) return false;
+        xkb_state* nextState = xkb_x11_state_new_from_device(next, connection, device);
+        if (!nextState) {
+            xkb_keymap_unref(next);
+            return false;
+        }
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        keymap = next;
+        state = nextState;
+        return true;
+    }
+};
+
+XkbKeymap::XkbKeymap(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+XkbKeymap::~XkbKeymap() = default;
+
+std::unique_ptr<XkbKeymap> XkbKeymap::fromNames(const char* layout, const char* variant) {
+    auto impl = std::make_unique<Impl>();
+    impl->context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!impl->context) return nullptr;
+    const xkb_rule_names names{"evdev", "pc105", layout, variant, ""};
+    impl->keymap = xkb_keymap_new_from_names(impl->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!impl->keymap) return nullptr;
+    impl->state = xkb_state_new(impl->keymap);
+    if (!impl->state) return nullptr;
+    return std::unique_ptr<XkbKeymap>(new XkbKeymap(std::move(impl)));
+}
+
+std::unique_ptr<XkbKeymap> XkbKeymap::fromX11(_XDisplay* display) {
+    if (!display) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->connection = XGetXCBConnection(display);
+    if (!impl->connection ||
+        !xkb_x11_setup_xkb_extension(impl->connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        return nullptr;
+    impl->device = xkb_x11_get_core_keyboard_device_id(impl->connection);
+    if (impl->device < 0) return nullptr;
+    impl->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!impl->context || !impl->loadFromServer()) return nullptr;
+    return std::unique_ptr<XkbKeymap>(new XkbKeymap(std::move(impl)));
+}
+
+void XkbKeymap::update(int keycode, bool down) {
+    if (keycode > 0) xkb_state_update_key(impl->state, xkb_keycode_t(keycode), down ? XKB_KEY_DOWN : XKB_KEY_UP);
+}
+
+unsigned int XkbKeymap::typed(int keycode) const {
+    return keycode > 0 ? xkb_state_key_get_utf32(impl->state, xkb_keycode_t(keycode)) : 0;
+}
+
+void XkbKeymap::resync() {
+    if (impl->connection) impl->loadFromServer();
+}
+
+// ---- Key events -------------------------------------------------------------
+
+KeyInput::KeyInput(Sink sink, std::unique_ptr<XkbKeymap> keymap) : sink(std::move(sink)), keymap(std::move(keymap)) {}
+
+// A press needs no modifiers: the character callback brings the character
+// already shaped by them and by the layout. A release looks its character up
+// with the modifiers of that moment, before its own key goes up.
+void KeyInput::onKey(int glfwKey, int scancode, int action, int mods) {
     deliverPending();
     if (action == GLFW_PRESS || action == GLFW_REPEAT) {
         if (const Held* h = findHeld(glfwKey, scancode)) {
@@ -62,17 +151,25 @@ void KeyInput::onKey(int glfwKey, int scancode, int action, int /*mods*/) {
         } else {
             pending = Pending{glfwKey, scancode, -1, false, -1};
         }
+        if (keymap && action == GLFW_PRESS) keymap->update(scancode, true);
         return;
     }
     if (action == GLFW_RELEASE) {
         // GLFW also releases on focus loss what it still holds; those keys
         // are gone from here by then, so nothing is released twice.
         Held* h = findHeld(glfwKey, scancode);
+        const int code = h ? releaseCode(*h, mods) : -1;
+        if (keymap) keymap->update(scancode, false);
         if (!h) return;
-        const int code = h->code;
         held.erase(held.begin() + (h - held.data()));
         sink(ofKeyEventArgs::Released, code);
     }
+}
+
+int KeyInput::releaseCode(const Held& h, int mods) const {
+    if (h.special || !keymap) return h.code;
+    const unsigned int codepoint = keymap->typed(h.scancode);
+    return glfwWouldType(codepoint, mods) ? firstUtf16Unit(codepoint) : -1;
 }
 
 void KeyInput::onChar(unsigned int codepoint) {
@@ -90,7 +187,10 @@ void KeyInput::onChar(unsigned int codepoint) {
 
 void KeyInput::onFocus(bool focused) {
     deliverPending();
-    if (focused) return;
+    if (focused) {
+        if (keymap) keymap->resync();
+        return;
+    }
     std::vector<Held> released;
     released.swap(held);
     for (const Held& h : released) sink(ofKeyEventArgs::Released, h.typed ? -1 : h.code);
@@ -103,7 +203,8 @@ void KeyInput::deliverPending() {
     const Pending p = *pending;
     pending.reset();
     const int code = p.fixed ? p.code : p.typed;
-    if (!findHeld(p.glfwKey, p.scancode)) held.push_back(Held{p.glfwKey, p.scancode, code, !p.fixed && p.typed >= 0});
+    if (!findHeld(p.glfwKey, p.scancode))
+        held.push_back(Held{p.glfwKey, p.scancode, code, p.fixed, !p.fixed && p.typed >= 0});
     sink(ofKeyEventArgs::Pressed, code);
 }
 

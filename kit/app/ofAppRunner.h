@@ -31,5 +31,6 @@ int ofGetHeight();
 // Whether Escape closes the window, after the application has seen the key. On by default.
 void ofSetEscapeQuitsApp(bool quits);
 
-// Records a close request; the loop ends between frames. Safe from a signal handler.
+// Records a close request; the loop ends between frames. Safe from any thread
+// and from a signal handler.
 void ofRequestClose();

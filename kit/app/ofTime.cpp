@@ -5,8 +5,9 @@
 #include <atomic>
 
 namespace {
+// Atomic: the clock may be read from any thread while the main thread resets it.
 std::atomic<int64_t> startNanos{-1};
-const double* testClock = nullptr;
+std::atomic<const double*> testClock{nullptr};
 
 int64_t start() {
     int64_t s = startNanos.load();
@@ -18,7 +19,7 @@ int64_t start() {
 }
 
 double elapsedSeconds() {
-    if (testClock) return *testClock;
+    if (const double* seconds = testClock.load()) return *seconds;
     return double(of::kit::monotonicNanos() - start()) * 1e-9;
 }
 }  // namespace

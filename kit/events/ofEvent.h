@@ -8,6 +8,7 @@
 // All of it may be used from any thread; in this program only the main thread does.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -55,11 +56,12 @@ public:
 
     bool operator==(const Function& other) const { return priority == other.priority && *id == *other.id; }
 
+    // Fixed at construction, before any other thread sees the registration.
     const int priority;
     const std::unique_ptr<BaseFunctionId> id;
 
 private:
-    std::function<bool(const void*, T&)> function;
+    std::function<bool(const void*, T&)> function;  // guarded by mutex
     std::recursive_mutex mutex;
 };
 
@@ -75,6 +77,11 @@ public:
     using List = std::vector<std::shared_ptr<F>>;
 
     ofBaseEvent() : functions(std::make_shared<const List>()) {}
+    // Ends every registration, so that a firing still holding the list calls
+    // no listener of an event that is gone.
+    ~ofBaseEvent() {
+        for (const auto& f : *functions) f->disable();
+    }
     ofBaseEvent(const ofBaseEvent&) = delete;
     ofBaseEvent& operator=(const ofBaseEvent&) = delete;
 
@@ -116,8 +123,8 @@ protected:
     }
 
     mutable std::recursive_mutex mutex;
-    std::shared_ptr<const List> functions;
-    bool enabled = true;
+    std::shared_ptr<const List> functions;  // guarded by mutex; the lists themselves never change
+    std::atomic<bool> enabled{true};        // atomic: read by every firing, set from any thread
 };
 
 template <class T>

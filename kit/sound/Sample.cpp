@@ -2,6 +2,9 @@
 
 #include <samplerate.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,18 +145,38 @@ struct MemorySource {
     static sf_count_t tell(void* user) { return of(user).position; }
 };
 
+// Opens path for reading only if it is a regular file (or a link to one),
+// never waiting: a FIFO without a writer, a device or a socket under a
+// sample's name would otherwise hold the caller for good. -1 otherwise.
+int openRegularFile(const std::string& path) {
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return -1;
+    // O_NONBLOCK: the name may have been swapped for a FIFO since the stat.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::shared_ptr<Sample> decodeSampleFile(const std::string& path, int mixerRate) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) return nullptr;
+    struct CloseDescriptor {
+        int fd;
+        ~CloseDescriptor() { close(fd); }
+    } closer{fd};
     unsigned char head[3] = {};
-    size_t got = 0;
-    if (FILE* in = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, in);
-        std::fclose(in);
-    }
-    if (looksLikeMpeg({head, got})) return nullptr;
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    if (looksLikeMpeg({head, got > 0 ? static_cast<size_t>(got) : 0})) return nullptr;
     SF_INFO info{};
-    FileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    // The descriptor stays ours: closed by closer, after the handle.
+    FileHandle file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
     if (!file) return nullptr;
     return decodeOpened(file.get(), info, mixerRate, path);
 }

@@ -34,8 +34,10 @@ inline constexpr uint64_t kMaxDecodedBytes = uint64_t{1} << 30;
 
 // Decodes a whole file at mixerRate: mono is spread to both sides, more than
 // two channels keep the first two, other rates are converted. Gives nullptr
-// for a missing, non-audio, truncated, empty, unsupported or too large file.
-// Any thread; blocks on file I/O and decoding.
+// for a missing, non-audio, truncated, empty, unsupported or too large file,
+// and for anything but a regular file (or a link to one): a FIFO, directory,
+// device or socket is refused without being read or waited on.
+// Any thread; blocks on regular-file I/O and decoding only.
 std::shared_ptr<Sample> decodeSampleFile(const std::string& path, int mixerRate);
 
 // The same from bytes in memory, through the same decoding path.

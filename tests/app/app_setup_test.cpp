@@ -7,11 +7,24 @@
 #include <filesystem>
 #include <map>
 
+#include "RecordingRenderer.h"
 #include "SoundSystem.h"
 #include "ofApp.h"
+#include "ofFrameCapture.h"
 
 // Set-up, the frame cycle and the key presets of the real application object,
 // in a real window of the headless session.
+
+// Each publish of the application's server, with the server's name at that
+// moment. The linker sends the application's calls through here (--wrap in
+// CMakeLists.txt): a node published unnamed and renamed at once never
+// reaches PipeWire's registry, so no receiver could tell.
+std::vector<std::string> publishedNames;
+extern "C" void __real__ZN15ofxSyphonServer13publishScreenEv(ofxSyphonServer* server);
+extern "C" void __wrap__ZN15ofxSyphonServer13publishScreenEv(ofxSyphonServer* server) {
+    publishedNames.push_back(server->getName());
+    __real__ZN15ofxSyphonServer13publishScreenEv(server);
+}
 
 namespace {
 
@@ -32,6 +45,9 @@ protected:
     }
 
     void SetUp() override {
+        // A background unlike set-up's, so that only set-up's own can make it black.
+        ofBackground(90, 160, 30, 128);
+        publishedNames.clear();
         app = new ofApp();
         app->setup();
     }
@@ -56,6 +72,14 @@ TEST_F(AppTest, SetupGivesTheStartState) {
     EXPECT_EQ(ofGetTargetFrameRate(), 120);
     EXPECT_EQ(ofGetBackgroundColor(), ofColor(0, 0, 0, 255));
     EXPECT_TRUE(ofGetBackgroundAuto());
+    // ... and set-up's clear left the whole frame opaque black.
+    std::vector<uint8_t> pixels(size_t(ofGetWidth()) * ofGetHeight() * 4);
+    ASSERT_TRUE(of::kit::readFramePixels(pixels.data(), ofGetWidth(), ofGetHeight(), size_t(ofGetWidth()) * 4,
+                                         of::kit::PixelOrder::RGBA));
+    size_t notBlack = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        notBlack += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0 || pixels[i + 3] != 255;
+    EXPECT_EQ(notBlack, 0u);
 
     ASSERT_NE(app->noiseBuffer, nullptr);
     for (int i : {0, 100, 200}) EXPECT_EQ(app->noiseBuffer[i], 0.5f) << i;
@@ -71,6 +95,7 @@ TEST_F(AppTest, SetupGivesTheStartState) {
     }
     EXPECT_NE(app->movingGraph, nullptr);
     EXPECT_EQ(app->syphonServer.getName(), "ScreenOutput");
+    EXPECT_EQ(publishedNames, std::vector<std::string>{"ScreenOutput"});  // named before its one publish
 
     EXPECT_TRUE(app->loopSound.isLoaded());
     EXPECT_TRUE(app->loopSound.isPlaying());
@@ -79,21 +104,61 @@ TEST_F(AppTest, SetupGivesTheStartState) {
 }
 
 TEST_F(AppTest, UpdateRefreshesNoiseAndFetchesTheSpectrum) {
+    double now = 3.25;  // the clock stands still, so each sample's time is known
+    of::kit::setTestClock(&now);
     frame();
+    of::kit::setTestClock(nullptr);
     ASSERT_NE(app->bands, nullptr);
     EXPECT_EQ(app->bands, ofSoundGetSpectrum(56));  // the kit's one array
     for (int i = 0; i < 56; i++) {
         EXPECT_GE(app->bands[i], 0.0f);
         EXPECT_LE(app->bands[i], 1.0f);
     }
-    // After the refresh the buffer follows two-dimensional noise over time.
-    bool movedOffTheSetupFill = false;
+    // Two-dimensional noise over (position, time), in that order; nearly
+    // every sample tells it from (time, position).
+    int ordered = 0;
     for (int i = 0; i < 256; i++) {
-        movedOffTheSetupFill |= app->noiseBuffer[i] != ofNoise(static_cast<float>(i / 100.0));
-        EXPECT_GE(app->noiseBuffer[i], 0.0f);
-        EXPECT_LE(app->noiseBuffer[i], 1.0f);
+        const float x = static_cast<float>(i / 100.0);
+        EXPECT_EQ(app->noiseBuffer[i], ofNoise(x, 3.25f)) << i;
+        ordered += ofNoise(x, 3.25f) != ofNoise(3.25f, x);
     }
-    EXPECT_TRUE(movedOffTheSetupFill);
+    EXPECT_GT(ordered, 200);
+}
+
+// One frame's drawing: the veil under everything, then bars, circles, lines
+// and triangles, each under its own translation and scale.
+TEST_F(AppTest, DrawPutsTheVeilUnderTheFourSlotsInOrder) {
+    app->update();
+    app->scale1 = 2, app->scale2 = 3, app->scale3 = 4, app->scale4 = 0.5f;
+    of::kit::ScopedRecordingRenderer rec;
+    app->draw();
+    const auto shapes = rec.renderer.only({"drawRectangle", "drawCircle", "drawLine", "drawTriangle"});
+    ASSERT_EQ(shapes.size(), 1u + 4 * 56);
+    EXPECT_EQ(shapes[0].name, "drawRectangle");
+    EXPECT_EQ(shapes[0].args, (std::vector<float>{0, 0, 2.0f * ofGetWidth(), 2.0f * ofGetHeight()}));
+    EXPECT_EQ(shapes[0].transform, of::kit::Transform{});
+    struct Slot {
+        const char* shape;
+        of::kit::Transform transform;
+    };
+    const Slot slots[] = {{"drawRectangle", {400, 120, 0, 2, 2, 1}},
+                          {"drawCircle", {800, 100, 0, 3, 3, 1}},
+                          {"drawLine", {800, 400, 0, 4, 4, 1}},
+                          {"drawTriangle", {350, 400, 0, 0.5f, 0.5f, 1}}};
+    for (int slot = 0; slot < 4; slot++) {
+        for (int band = 0; band < 56; band++) {
+            const auto& call = shapes[1 + slot * 56 + band];
+            ASSERT_EQ(call.name, slots[slot].shape) << "slot " << slot + 1 << ", band " << band;
+            ASSERT_EQ(call.transform, slots[slot].transform) << "slot " << slot + 1 << ", band " << band;
+        }
+    }
+    // Veil colour: black at alpha 1; each slot's matrix is popped again.
+    const auto colours = rec.renderer.only({"setColor"});
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(colours[0].args, (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(rec.renderer.only({"pushMatrix"}).size(), 4u);
+    EXPECT_EQ(rec.renderer.only({"popMatrix"}).size(), 4u);
+    EXPECT_EQ(rec.renderer.calls.back().transform, of::kit::Transform{});
 }
 
 struct KeyHistory {
@@ -140,10 +205,11 @@ TEST_F(AppTest, KeyBSwitchesClearingUntilItsRelease) {
     EXPECT_FALSE(ofGetBackgroundAuto());
     app->keyPressed('b');  // auto-repeat
     EXPECT_FALSE(ofGetBackgroundAuto());
+    app->keyReleased('B');  // b released with Shift held: not b's release
+    EXPECT_FALSE(ofGetBackgroundAuto());
     app->keyPressed('t');
     app->keyReleased('b');
     EXPECT_TRUE(ofGetBackgroundAuto());
-    app->keyReleased('B');
     app->keyReleased('b');  // unmatched release changes nothing
     EXPECT_TRUE(ofGetBackgroundAuto());
 }

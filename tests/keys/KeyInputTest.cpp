@@ -1,9 +1,11 @@
 // The join of GLFW's key and character callbacks into the kit's key events,
-// fed with the callback sequences GLFW produces on X11.
+// fed with the callback sequences GLFW produces on X11. Releases are coded
+// through a keymap compiled from layout names, as the X server would give it.
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace {
 
 using of::kit::KeyInput;
+using of::kit::XkbKeymap;
 
 struct Event {
     ofKeyEventArgs::Type type;
@@ -44,7 +47,7 @@ struct PhysicalKey {
     int scancode;
 };
 constexpr PhysicalKey kA{GLFW_KEY_A, 38}, kB{GLFW_KEY_B, 56}, kT{GLFW_KEY_T, 28}, kE{GLFW_KEY_E, 26},
-    kU{GLFW_KEY_U, 30}, kLeftBracket{GLFW_KEY_LEFT_BRACKET, 34}, kEscape{GLFW_KEY_ESCAPE, 9},
+    kU{GLFW_KEY_U, 30}, kEscape{GLFW_KEY_ESCAPE, 9},
     kEnter{GLFW_KEY_ENTER, 36}, kKpEnter{GLFW_KEY_KP_ENTER, 104}, kTab{GLFW_KEY_TAB, 23},
     kBackspace{GLFW_KEY_BACKSPACE, 22}, kDelete{GLFW_KEY_DELETE, 119}, kLeft{GLFW_KEY_LEFT, 113},
     kRight{GLFW_KEY_RIGHT, 114}, kUp{GLFW_KEY_UP, 111}, kDown{GLFW_KEY_DOWN, 116}, kF1{GLFW_KEY_F1, 67},
@@ -54,7 +57,9 @@ constexpr PhysicalKey kA{GLFW_KEY_A, 38}, kB{GLFW_KEY_B, 56}, kT{GLFW_KEY_T, 28}
     kLeftCtrl{GLFW_KEY_LEFT_CONTROL, 37}, kRightCtrl{GLFW_KEY_RIGHT_CONTROL, 105},
     kLeftAlt{GLFW_KEY_LEFT_ALT, 64}, kRightAlt{GLFW_KEY_RIGHT_ALT, 108}, kLeftSuper{GLFW_KEY_LEFT_SUPER, 133},
     kRightSuper{GLFW_KEY_RIGHT_SUPER, 134}, kCapsLock{GLFW_KEY_CAPS_LOCK, 66}, kMenu{GLFW_KEY_MENU, 135},
-    kUnknown1{GLFW_KEY_UNKNOWN, 200}, kUnknown2{GLFW_KEY_UNKNOWN, 201};
+    kUnknown1{GLFW_KEY_UNKNOWN, 200}, kUnknown2{GLFW_KEY_UNKNOWN, 201},
+    // é on a French keyboard; the dead circumflex on a German one.
+    kFrenchEAcute{GLFW_KEY_2, 11}, kGermanCircumflex{GLFW_KEY_GRAVE_ACCENT, 49};
 
 Step press(PhysicalKey k, int mods = 0) { return {Step::Key, k.key, k.scancode, GLFW_PRESS, mods}; }
 Step repeat(PhysicalKey k, int mods = 0) { return {Step::Key, k.key, k.scancode, GLFW_REPEAT, mods}; }
@@ -63,9 +68,15 @@ Step chr(unsigned int codepoint) { return {.kind = Step::Char, .codepoint = code
 Step focus(bool focused) { return {.kind = Step::Focus, .focused = focused}; }
 Step flush() { return {.kind = Step::Flush}; }
 
-std::vector<Event> run(const std::vector<Step>& steps) {
+// layout: the keyboard map releases are coded with; none: releases keep their press's code.
+std::vector<Event> run(const std::vector<Step>& steps, const char* layout = "us", const char* variant = "") {
     std::vector<Event> out;
-    KeyInput input([&](ofKeyEventArgs::Type type, int key) { out.push_back({type, key}); });
+    std::unique_ptr<XkbKeymap> keymap;
+    if (layout) {
+        keymap = XkbKeymap::fromNames(layout, variant);
+        EXPECT_NE(keymap, nullptr) << "layout " << layout << " does not compile";
+    }
+    KeyInput input([&](ofKeyEventArgs::Type type, int key) { out.push_back({type, key}); }, std::move(keymap));
     for (const Step& s : steps) {
         switch (s.kind) {
             case Step::Key: input.onKey(s.key, s.scancode, s.action, s.mods); break;
@@ -82,6 +93,7 @@ struct Case {
     std::string name;
     std::vector<Step> steps;
     std::vector<Event> expected;
+    const char* layout = "us";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -89,7 +101,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class KeyInputSequence : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyInputSequence, DeliversTheKitsEvents) {
-    EXPECT_EQ(run(GetParam().steps), GetParam().expected);
+    EXPECT_EQ(run(GetParam().steps, GetParam().layout), GetParam().expected);
 }
 
 constexpr int kShift = GLFW_MOD_SHIFT, kCtrl = GLFW_MOD_CONTROL, kAlt = GLFW_MOD_ALT, kCaps = GLFW_MOD_CAPS_LOCK;
@@ -105,10 +117,36 @@ const Case kCases[] = {
     {"ShiftedLetter",
      {press(kLeftShift), flush(), press(kA, kShift), chr('A'), flush(), release(kA, kShift), release(kLeftShift, kShift)},
      {P(OF_KEY_LEFT_SHIFT), P(65), R(65), R(OF_KEY_LEFT_SHIFT)}},
-    // Shift released before the letter: the release still carries the press's code.
+    // A release types what a press would with the modifiers of that moment.
     {"ShiftReleasedFirst",
      {press(kRightShift), press(kB, kShift), chr('B'), release(kRightShift, kShift), release(kB)},
-     {P(OF_KEY_RIGHT_SHIFT), P('B'), R(OF_KEY_RIGHT_SHIFT), R('B')}},
+     {P(OF_KEY_RIGHT_SHIFT), P('B'), R(OF_KEY_RIGHT_SHIFT), R('b')}},
+    {"ShiftPressedWhileTheLetterIsHeld",
+     {press(kB), chr('b'), flush(), press(kLeftShift), flush(), release(kB, kShift), release(kLeftShift, kShift)},
+     {P('b'), P(OF_KEY_LEFT_SHIFT), R('B'), R(OF_KEY_LEFT_SHIFT)}},
+    {"CapsLockSwitchedWhileTheLetterIsHeld",
+     {press(kT), chr('t'), flush(), press(kCapsLock), release(kCapsLock, kCaps), release(kT, kCaps)},
+     {P('t'), P(-1), R(-1), R('T')}},
+    {"ShiftAndCapsLockTogetherTypeLowerCase",
+     {press(kCapsLock), release(kCapsLock, kCaps), press(kLeftShift), press(kB, kShift | kCaps), chr('b'),
+      release(kB, kShift | kCaps)},
+     {P(-1), R(-1), P(OF_KEY_LEFT_SHIFT), P('b'), R('b')}},
+    // A repeat keeps its press's code; the release follows the modifiers.
+    {"RepeatUnderShiftKeepsThePressCode",
+     {press(kB), chr('b'), flush(), press(kLeftShift), repeat(kB, kShift), chr('B'), flush(), release(kB, kShift)},
+     {P('b'), P(OF_KEY_LEFT_SHIFT), P('b'), R('B')}},
+    {"CtrlReleasedFirst",
+     {press(kLeftCtrl), press(kA, kCtrl), flush(), release(kLeftCtrl, kCtrl), release(kA)},
+     {P(OF_KEY_LEFT_CONTROL), P(-1), R(OF_KEY_LEFT_CONTROL), R('a')}},
+    {"AltGrReleasedFirst",
+     {press(kRightAlt), press(kE), chr(0x20AC), release(kRightAlt), release(kE)},
+     {P(OF_KEY_RIGHT_ALT), P(0x20AC), R(OF_KEY_RIGHT_ALT), R('e')},
+     "de"},
+    // Where no keymap can be read, a release carries its press's code.
+    {"WithoutAKeymapTheReleaseKeepsThePressCode",
+     {press(kRightShift), press(kB, kShift), chr('B'), release(kRightShift, kShift), release(kB)},
+     {P(OF_KEY_RIGHT_SHIFT), P('B'), R(OF_KEY_RIGHT_SHIFT), R('B')},
+     nullptr},
     {"CapsLock",
      {press(kCapsLock), flush(), release(kCapsLock, kCaps), flush(), press(kB, kCaps), chr('B'), flush(),
       release(kB, kCaps)},
@@ -123,7 +161,8 @@ const Case kCases[] = {
     // AltGr types another character: it arrives as that character.
     {"AltGrCharacter",
      {press(kRightAlt), press(kE), chr(0x20AC), release(kE), release(kRightAlt)},
-     {P(OF_KEY_RIGHT_ALT), P(0x20AC), R(0x20AC), R(OF_KEY_RIGHT_ALT)}},
+     {P(OF_KEY_RIGHT_ALT), P(0x20AC), R(0x20AC), R(OF_KEY_RIGHT_ALT)},
+     "de"},
     {"Escape", {press(kEscape), flush(), release(kEscape)}, {P(27), R(27)}},
     {"EditingKeys",
      {press(kEnter), release(kEnter), press(kKpEnter), release(kKpEnter), press(kTab), release(kTab),
@@ -160,13 +199,17 @@ const Case kCases[] = {
       press(kA), chr('a'), release(kA)},
      {P('a'), P(OF_KEY_LEFT_SHIFT), R(-1), R(OF_KEY_LEFT_SHIFT), P('a'), R('a')}},
     {"FocusLossDeliversPendingPressFirst", {press(kB), chr('b'), focus(false)}, {P('b'), R(-1)}},
-    {"AboveBmpGivesHighSurrogate", {press(kE), chr(0x1F600), release(kE)}, {P(0xD83D), R(0xD83D)}},
-    {"OnlyFirstCharacterCounts", {press(kE), chr(0x1F600), chr('x'), release(kE)}, {P(0xD83D), R(0xD83D)}},
-    {"NonUsLayout", {press(kE), chr(233), release(kE)}, {P(233), R(233)}},
-    // A dead key types nothing; the next key brings the composed character.
+    // Characters no layout here types on a key: an input method's, without a keymap.
+    {"AboveBmpGivesHighSurrogate", {press(kE), chr(0x1F600), release(kE)}, {P(0xD83D), R(0xD83D)}, nullptr},
+    {"OnlyFirstCharacterCounts", {press(kE), chr(0x1F600), chr('x'), release(kE)}, {P(0xD83D), R(0xD83D)},
+     nullptr},
+    {"NonUsLayout", {press(kFrenchEAcute), chr(233), release(kFrenchEAcute)}, {P(233), R(233)}, "fr"},
+    // A dead key types nothing; the next key brings the composed character,
+    // and its release what that key types alone.
     {"DeadKeyComposition",
-     {press(kLeftBracket), flush(), release(kLeftBracket), press(kU), chr(252), flush(), release(kU)},
-     {P(-1), R(-1), P(252), R(252)}},
+     {press(kGermanCircumflex), flush(), release(kGermanCircumflex), press(kU), chr(0xFB), flush(), release(kU)},
+     {P(-1), R(-1), P(0xFB), R('u')},
+     "de"},
     // Text an input method commits without a key press of its own.
     {"CharacterWithoutKey", {chr(252), flush()}, {P(252)}},
     {"TwoPressesInOnePoll",

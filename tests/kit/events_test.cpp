@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ofEvent.h"
@@ -120,6 +122,35 @@ TEST(Events, DisabledEventCallsNobody) {
     EXPECT_TRUE(fire(e).empty());
     e.enable();
     EXPECT_EQ(fire(e), (Names{"a"}));
+}
+
+// Any thread may fire, register and switch an event while another fires it
+// (the ThreadSanitizer run shows the races this would have).
+TEST(Events, FiringWhileAnotherThreadRegistersAndSwitchesIt) {
+    struct Counter {
+        std::atomic<int> calls{0};
+        void onEvent(Args&) { ++calls; }
+    };
+    ofEvent<Args> e;
+    Counter kept, churned;
+    ofAddListener(e, &kept, &Counter::onEvent, 0);
+    std::atomic<bool> done{false};
+    std::thread firing([&] {
+        while (!done) fire(e);
+    });
+    for (int i = 0; i < 2000; i++) {
+        ofAddListener(e, &churned, &Counter::onEvent, i % 3 * 100);
+        if (i % 2) e.disable();
+        else e.enable();
+        ofRemoveListener(e, &churned, &Counter::onEvent, i % 3 * 100);
+    }
+    e.enable();
+    done = true;
+    firing.join();
+    EXPECT_EQ(e.size(), 1u);
+    const int before = kept.calls;
+    fire(e);
+    EXPECT_EQ(kept.calls, before + 1);
 }
 
 }  // namespace

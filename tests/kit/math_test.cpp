@@ -31,10 +31,29 @@ TEST(Math, MapCases) {
     }
 }
 
+// outMin + (outMax - outMin) * ((v - inMin) / (inMax - inMin)), every step in
+// float. Each case's float differs from both the multiply-first order and
+// the same formula in double precision.
 TEST(Math, MapEvaluatesInSinglePrecisionInTheFixedOrder) {
-    // 200 * 55 / 56 as outMin + (outMax - outMin) * ((v - inMin) / (inMax - inMin)), all in float.
-    float expected = 0.0f + (200.0f - 0.0f) * ((55.0f - 0.0f) / (56.0f - 0.0f));
-    EXPECT_EQ(ofMap(55, 0, 56, 0, 200), expected);
+    struct Case {
+        float value, outMin, outMax;
+        float expected;
+    };
+    const Case cases[] = {
+        {1, 0, 200, 0x1.c92494p+1f},    // a band's x over the width of 200
+        {15, 0, 200, 0x1.ac9248p+5f},
+        {33, 0, 200, 0x1.d76db8p+6f},
+        {8, 30, 255, 0x1.f12494p+5f},   // a band's colour
+        {31, 30, 255, 0x1.351b6cp+7f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ofMap(c.value, 0, 56, c.outMin, c.outMax), c.expected) << c.value << " -> [" << c.outMin << ","
+                                                                            << c.outMax << "]";
+        const float multiplyFirst = c.outMin + ((c.outMax - c.outMin) * c.value) / 56.0f;
+        const float inDouble = float(double(c.outMin) + (double(c.outMax) - c.outMin) * (double(c.value) / 56.0));
+        EXPECT_NE(multiplyFirst, c.expected) << c.value << ": the case cannot tell the order";
+        EXPECT_NE(inDouble, c.expected) << c.value << ": the case cannot tell the precision";
+    }
 }
 
 TEST(Math, NoiseIsHalfAtWholeNumbers) {

@@ -8,12 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 
 using namespace soundtest;
 namespace sound = of::kit::sound;
@@ -116,6 +122,58 @@ TEST_F(Loading, BrokenFilesGiveOneErrorLineWithTheResolvedPath) {
     }
     ofSoundPlayer player;
     EXPECT_TRUE(player.load("good.wav"));
+}
+
+// Names that are not regular files: refused at once with the same one line as
+// a missing file, so set-up goes on. A FIFO without a writer would hold a
+// blocking open for good. A link to a regular file still loads.
+TEST_F(Loading, OnlyRegularFilesAreOpened) {
+    of::kit::setDataFolder(folder.path());
+    writeWav(folder.file("good.wav"), stereoSine(440, 0.5, 4800, kRate), 2, kRate);
+    struct NotAFile {
+        const char* name;
+        std::function<bool(const std::string& path)> make;
+    };
+    auto fifo = [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; };
+    auto link = [](const char* target) {
+        return [target](const std::string& path) { return symlink(target, path.c_str()) == 0; };
+    };
+    int socketFd = -1;
+    const NotAFile cases[] = {
+        {"fifo.wav", fifo},
+        {"folder.wav", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }},
+        {"zero-device.wav", link("/dev/zero")},
+        {"null-device.wav", link("/dev/null")},
+        {"socket.wav",
+         [&](const std::string& path) {
+             socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (socketFd < 0 || path.size() >= sizeof address.sun_path) return false;
+             std::copy(path.begin(), path.end(), address.sun_path);
+             return bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         }},
+        {"link-to-fifo.wav", [&](const std::string& path) { return fifo(folder.file("target-fifo")) &&
+                                                                 link("target-fifo")(path); }},
+        {"dangling-link.wav", link("nowhere.wav")},
+    };
+    for (const NotAFile& c : cases) {
+        ASSERT_TRUE(c.make(folder.file(c.name))) << c.name << ": " << std::strerror(errno);
+        ofSoundPlayer player;
+        bool loaded = true;
+        const Console console = captureConsole([&] { loaded = player.load(c.name); });
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_FALSE(player.isLoaded()) << c.name;
+        EXPECT_EQ(console.err, errorLine(folder.file(c.name))) << c.name;
+        EXPECT_EQ(console.out, "") << c.name;
+    }
+    if (socketFd >= 0) close(socketFd);
+
+    ASSERT_EQ(symlink("good.wav", folder.file("link-to-good.wav").c_str()), 0);
+    ofSoundPlayer player;
+    const Console console = captureConsole([&] { EXPECT_TRUE(player.load("link-to-good.wav")); });
+    EXPECT_EQ(console.err, "");
+    EXPECT_TRUE(player.isLoaded());
 }
 
 // A FLAC file whose header claims `frames` frames, keeping only its first

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PanelTestSupport.h"
+#include "ofGraphics.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ struct App {
         ++calls;
         widgets.push_back(args.widget);
     }
-    void onDraw(ofEventArgs&) { order.push_back("app"); }
+    // A shape no panel draws, so the recording shows where the application drew.
+    void onDraw(ofEventArgs&) { ofDrawCircle(1, 2, 3); }
     int calls = 0;
     std::vector<ofxUIWidget*> widgets;
-    std::vector<std::string> order;
 };
 
 // The registrations of every kit event a panel listens on, by event name.
@@ -95,11 +96,15 @@ TEST(PanelEvents, PanelsDrawAfterTheAppInOrderOfConstruction) {
     ofAddListener(ofEvents().draw, &app, &App::onDraw, OF_EVENT_ORDER_APP);
     uitest::fireDraw();
     ofRemoveListener(ofEvents().draw, &app, &App::onDraw, OF_EVENT_ORDER_APP);
-    const auto lines = rec.renderer.only({"drawPolyline"});
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].args[0], 0);  // the waveform's open line first
-    EXPECT_EQ(lines[1].args[0], 1);
-    EXPECT_EQ(app.order.size(), 1u);
+    // The application first, though it registered last; then the panels in
+    // the order they were built.
+    const auto shapes = rec.renderer.only({"drawCircle", "drawPolyline"});
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].name, "drawCircle");
+    EXPECT_EQ(shapes[1].name, "drawPolyline");
+    EXPECT_EQ(shapes[1].args[0], 0);  // the waveform's open line
+    EXPECT_EQ(shapes[2].name, "drawPolyline");
+    EXPECT_EQ(shapes[2].args[0], 1);  // the area graph's closed outline
 }
 
 TEST(PanelEvents, DeletingThePanelEndsTheApplicationsRegistration) {
@@ -108,7 +113,10 @@ TEST(PanelEvents, DeletingThePanelEndsTheApplicationsRegistration) {
     ofAddListener(panel->newGUIEvent, &app, &App::guiEvent, 200);
     auto registration = panel->newGUIEvent.registrations()[0];
     panel.reset();
-    // The list released it; only our look at it keeps it alive.
+    // The list released it; only our look at it keeps it alive, as a firing
+    // under way would, and the application is no longer called through it.
     EXPECT_EQ(registration.use_count(), 1);
+    ofxUIEventArgs args;
+    EXPECT_FALSE(registration->notify(nullptr, args));
     EXPECT_EQ(app.calls, 0);
 }

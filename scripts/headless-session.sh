@@ -35,9 +35,13 @@ trap teardown EXIT
 # Xvfb picks a free display number itself and tells it on a pipe, so that
 # sessions started side by side never race for one. The servers run in
 # sessions of their own: a Ctrl-C meant for the command must not end them
-# under it.
+# under it. -noreset: by default Xvfb resets when its last client goes, and
+# drops every client that is still connecting at that moment, so a program
+# started while a short-lived client (xdotool, xdpyinfo) leaves failed with
+# "Failed to open display". A desktop's own clients keep its server from
+# resetting; here nothing else does.
 exec 3<> <(:)
-setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display <&3 || { echo "headless-session: Xvfb did not start" >&2; exit 1; }
 exec 3<&-

@@ -221,17 +221,16 @@ void beginFrame() {
 void waitForFramePeriod() {
     if (periodNanos <= 0) return;
     int64_t now = of::kit::monotonicNanos();
-    if (now < nextDeadline) {
-        timespec until;
-        until.tv_sec = time_t(nextDeadline / 1000000000);
-        until.tv_nsec = long(nextDeadline % 1000000000);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !closeRequested) {
-        }
-        nextDeadline += periodNanos;
-    } else {
-        // Missed periods are not made up: the next boundary after now.
-        nextDeadline += periodNanos * ((now - nextDeadline) / periodNanos + 1);
+    // A frame that missed its period waits for the next one to begin as well:
+    // presented at once, it would come less than a period before the next.
+    // Missed periods are not made up.
+    if (now > nextDeadline) nextDeadline += periodNanos * ((now - nextDeadline + periodNanos - 1) / periodNanos);
+    timespec until;
+    until.tv_sec = time_t(nextDeadline / 1000000000);
+    until.tv_nsec = long(nextDeadline % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !closeRequested) {
     }
+    nextDeadline += periodNanos;
 }
 
 // The measured rate: frames per second over the last (up to) 32 frame ends.

@@ -48,7 +48,10 @@ if [ "${1:-}" = --in-session ]; then
 fi
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON -DENABLE_UBSAN=ON >/dev/null
+# No benchmarks: nothing here runs them. -O1 and line tables only: what the
+# sanitizers need for their reports, at less than half the compile time of -O2 -g.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON -DENABLE_UBSAN=ON -DBUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j"$jobs" -- --no-print-directory
 ctest --test-dir "$build" --output-on-failure -LE desktop -j"$jobs"
 scripts/headless-session.sh run -- bash scripts/sanitize.sh --in-session

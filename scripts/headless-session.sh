@@ -35,11 +35,15 @@ trap teardown EXIT
 # Xvfb picks a free display number itself and tells it on a pipe, so that
 # sessions started side by side never race for one. The servers run in
 # sessions of their own: a Ctrl-C meant for the command must not end them
-# under it.
+# under it. -noreset: by default Xvfb resets when its last client goes, and
+# drops every client that is still connecting at that moment, so a program
+# started while a short-lived client (xdotool, xdpyinfo) leaves failed with
+# "Failed to open display". A desktop's own clients keep its server from
+# resetting; here nothing else does.
 exec 3<> <(:)
-setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$runtime/xvfb.log" 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 10 display <&3 || { echo "headless-session: Xvfb did not start" >&2; exit 1; }
+read -r -t 30 display <&3 || { echo "headless-session: Xvfb did not start within 30 s" >&2; exit 1; }
 exec 3<&-
 export DISPLAY=":$display"
 
@@ -47,24 +51,30 @@ export XDG_RUNTIME_DIR="$runtime"
 export LIBGL_ALWAYS_SOFTWARE=1
 unset WAYLAND_DISPLAY PULSE_SERVER PIPEWIRE_REMOTE
 
+# Waits up to 30 s (generous: two busy cores) for a command to succeed.
+wait_for() {
+  local what=$1; shift
+  for _ in $(seq 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+  echo "headless-session: $what did not come up within 30 s" >&2
+  tail -n 3 "$runtime"/*.log >&2
+  exit 1
+}
+
 if [ "$with_pipewire" = 1 ]; then
   setsid dbus-daemon --session --nofork --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
-  for _ in $(seq 100); do [ -S "$runtime/bus" ] && break; sleep 0.05; done
+  wait_for "the session bus" test -S "$runtime/bus"
 
   setsid pipewire >"$runtime/pipewire.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -S "$runtime/pipewire-0" ] && break; sleep 0.05; done
+  wait_for "PipeWire" test -S "$runtime/pipewire-0"
   setsid wireplumber >"$runtime/wireplumber.log" 2>&1 &
   pids+=($!)
-  sleep 0.3
+  wait_for "WirePlumber" bash -c 'pw-cli ls Client | grep -q "\"WirePlumber\""'
   pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
   # Wait until the session manager has made the null sink the default sink.
-  for _ in $(seq 100); do
-    pw-metadata 0 default.audio.sink 2>/dev/null | grep -q null-sink && break
-    sleep 0.05
-  done
+  wait_for "the null sink" bash -c 'pw-metadata 0 default.audio.sink | grep -q null-sink'
 else
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus"
 fi

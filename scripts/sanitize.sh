@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UBSan into build-asan/ (or
+# Builds everything with clang's AddressSanitizer and UBSan into build-asan/ (or
 # $ASAN_BUILD_DIR), runs the unit tests, then inside the headless session the
 # desktop tests and the real program: set-up, about two seconds of frames,
 # SIGTERM. Fails on any failing test, sanitizer report or leak in our code,
@@ -48,7 +48,17 @@ if [ "${1:-}" = --in-session ]; then
 fi
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON -DENABLE_UBSAN=ON >/dev/null
-cmake --build "$build" -j"$jobs" -- --no-print-directory
+# clang, -O1 and line tables only: what the sanitizers need for their reports,
+# at less than half the compile time of g++ -O2 -g. No benchmarks: nothing
+# here runs them. The compiler's output goes to build.log, shown on failure.
+mkdir -p "$build"
+if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON \
+         -DENABLE_UBSAN=ON -DBUILD_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" &&
+       cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "sanitize: build failed; the whole log is in $build/build.log" >&2
+  exit 1
+fi
 ctest --test-dir "$build" --output-on-failure -LE desktop -j"$jobs"
 scripts/headless-session.sh run -- bash scripts/sanitize.sh --in-session

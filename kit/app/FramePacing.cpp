@@ -23,14 +23,13 @@ void FrameLimiter::setRate(int fps) {
 
 void FrameLimiter::wait(bool (*stop)()) {
     if (periodNanos <= 0) return;
-    int64_t now = monotonicNanos();
-    if (now < nextDeadline) {
-        sleepUntil(nextDeadline, stop);
-        nextDeadline += periodNanos;
-    } else {
-        // Missed periods are not made up: the next boundary after now.
-        nextDeadline += periodNanos * ((now - nextDeadline) / periodNanos + 1);
-    }
+    const int64_t now = monotonicNanos();
+    // A frame that missed its period waits for the next one to begin as well:
+    // presented at once, it would come less than a period before the next.
+    // Missed periods are not made up.
+    if (now > nextDeadline) nextDeadline += periodNanos * ((now - nextDeadline + periodNanos - 1) / periodNanos);
+    sleepUntil(nextDeadline, stop);
+    nextDeadline += periodNanos;
 }
 
 void FrameRateMeter::reset() {

@@ -14,8 +14,9 @@ namespace of::kit {
 void sleepUntil(int64_t deadlineNanos, bool (*stop)() = nullptr);
 
 // The window's frame limiter: after a frame's draw, wait() sleeps to the next
-// boundary of 1/fps. A frame that overran its period does not wait, and the
-// missed periods are not made up: the next boundary after now follows.
+// boundary of 1/fps. A frame that overran its period waits for the next
+// boundary after now, so no two frames come within one period, and the
+// missed periods are not made up.
 // Main thread.
 class FrameLimiter {
 public:

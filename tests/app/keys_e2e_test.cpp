@@ -17,18 +17,18 @@ using testsupport::runCommand;
 
 const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
 
+bool barColoured(const uint8_t* p) { return p[1] == 0 && p[0] > 100 && p[3] == 255; }
+bool lit(const uint8_t* p) { return p[0] + p[1] + p[2] > 0; }
+
 class KeysEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<ChildProcess>(std::vector<std::string>{kBinary});
         // The window is shown after the first frame; focus it so XTEST keys reach it.
-        for (int i = 0; i < 200 && window.empty(); i++) {
-            window = runCommand("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null");
-            if (window.empty()) std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_FALSE(window.empty());
-        window = window.substr(0, window.find('\n'));
-        runCommand("xdotool windowfocus --sync " + window + " 2>/dev/null");
+        window = testsupport::waitForWindow(*app, 60s);
+        ASSERT_FALSE(window.empty()) << "no window; the program " << (app->running() ? "still runs" : "ended")
+                                     << ", stderr: " << app->err();
+        runCommand("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null");
     }
     void TearDown() override {
         if (app->running()) {
@@ -39,6 +39,20 @@ protected:
 
     void key(const std::string& action, const std::string& name) {
         runCommand("xdotool " + action + " " + name);
+    }
+
+    // Receives frames until the count of matching pixels in the rectangle is
+    // above zero (or zero); the last count, -1 when no frame came.
+    int countUntil(bool wantSome, int x0, int y0, int x1, int y1, bool (*match)(const uint8_t*)) {
+        int n = -1;
+        testsupport::waitUntil(
+            [&] {
+                Frame f = testsupport::receiveFrame("ScreenOutput", 1280, 720, 3);
+                if (f.width == 1280) n = countPixels(f, x0, y0, x1, y1, match);
+                return n >= 0 && (n > 0) == wantSome;
+            },
+            30s);
+        return n;
     }
 
     static int countPixels(const Frame& f, int x0, int y0, int x1, int y1, bool (*match)(const uint8_t*)) {
@@ -52,9 +66,6 @@ protected:
     std::string window;
 };
 
-bool barColoured(const uint8_t* p) { return p[1] == 0 && p[0] > 100 && p[3] == 255; }
-bool lit(const uint8_t* p) { return p[0] + p[1] + p[2] > 0; }
-
 TEST_F(KeysEndToEnd, KeyAPutsTheBarsOnTheBottomEdge) {
     // At the start layout nothing stands at the bottom left.
     Frame before = testsupport::receiveFrame("ScreenOutput", 1280, 720, 3);
@@ -62,13 +73,7 @@ TEST_F(KeysEndToEnd, KeyAPutsTheBarsOnTheBottomEdge) {
     EXPECT_EQ(countPixels(before, 200, 700, 340, 720, barColoured), 0);
 
     key("key", "a");
-    int bars = 0;
-    for (int attempt = 0; attempt < 5 && bars == 0; attempt++) {
-        Frame after = testsupport::receiveFrame("ScreenOutput", 1280, 720, 3);
-        ASSERT_EQ(after.width, 1280);
-        bars = countPixels(after, 200, 700, 340, 720, barColoured);
-    }
-    EXPECT_GT(bars, 0);
+    EXPECT_GT(countUntil(true, 200, 700, 340, 720, barColoured), 0);
 }
 
 TEST_F(KeysEndToEnd, HoldingBPublishesEarlierPanelsAndReleasingClearsThem) {
@@ -78,14 +83,10 @@ TEST_F(KeysEndToEnd, HoldingBPublishesEarlierPanelsAndReleasingClearsThem) {
     EXPECT_EQ(countPixels(clear, 10, 150, 220, 240, lit), 0);
 
     key("keydown", "b");
-    std::this_thread::sleep_for(300ms);
-    Frame trails = testsupport::receiveFrame("ScreenOutput", 1280, 720, 3);
-    EXPECT_GT(countPixels(trails, 10, 150, 220, 240, lit), 0);
+    EXPECT_GT(countUntil(true, 10, 150, 220, 240, lit), 0);
 
     key("keyup", "b");
-    std::this_thread::sleep_for(100ms);
-    Frame cleared = testsupport::receiveFrame("ScreenOutput", 1280, 720, 3);
-    EXPECT_EQ(countPixels(cleared, 10, 150, 220, 240, lit), 0);
+    EXPECT_EQ(countUntil(false, 10, 150, 220, 240, lit), 0);
 }
 
 TEST_F(KeysEndToEnd, EscapeQuitsWithStatusZero) {

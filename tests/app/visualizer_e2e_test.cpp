@@ -42,7 +42,7 @@ TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
     for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGABRT}) {
         SCOPED_TRACE(strsignal(sig));
         ChildProcess app({kBinary});
-        ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+        ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
         app.signal(sig);
         auto status = app.wait(10s);
         ASSERT_TRUE(status.has_value());
@@ -55,7 +55,7 @@ TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
 
 TEST(Visualizer, TwoSignalsTogetherEndItOnce) {
     ChildProcess app({kBinary});
-    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     app.signal(SIGTERM);
     app.signal(SIGINT);
     auto status = app.wait(10s);
@@ -68,7 +68,7 @@ TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
     const std::string binary = binaryWithoutData();
     const std::string data = std::filesystem::path(binary).parent_path().string() + "/data/";
     ChildProcess app({binary});
-    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     EXPECT_EQ(app.err(), "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
                              "glitchloop01.wav\"\n"
                              "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
@@ -82,7 +82,7 @@ TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
 TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     const std::string binary = binaryWithoutData();
     ChildProcess app({binary});
-    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
+    ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     testsupport::Frame frame = testsupport::receiveFrame("ScreenOutput", 1280, 720, 5);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
@@ -124,18 +124,9 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
 TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     const std::string binary = binaryWithoutData();
     ChildProcess app({binary});
-    ASSERT_TRUE(waitForNode("ScreenOutput", true, 10s));
-    std::this_thread::sleep_for(500ms);
-    const std::string file = testsupport::tempPath("screen.rgba");
-    runCommand("import -window root -depth 8 rgba:" + file);
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
-
-    const std::string bytes = testsupport::readFile(file);
-    unlink(file.c_str());
+    ASSERT_FALSE(testsupport::waitForWindow(app, 60s).empty()) << app.err();
     const int width = 1920;  // the headless screen; the window sits at its top-left corner
-    ASSERT_GE(bytes.size(), size_t(width) * 1080 * 4);
+    std::string bytes;
     auto count = [&](int x0, int y0, int x1, int y1, auto match) {
         int n = 0;
         for (int y = y0; y < y1; y++)
@@ -153,15 +144,35 @@ TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     auto white = [&](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
     auto anything = [](int r, int g, int b) { return r + g + b > 0; };
 
-    // Panel 1's violet line and panel 2's red line, each a thin curve.
-    EXPECT_GT(count(14, 150, 218, 240, violet), 150);
-    EXPECT_GT(count(1104, 450, 1280, 540, red), 120);
-    // Panel 3's green area fills much of its 203 x 64 box.
-    EXPECT_GT(count(14, 450, 218, 540, green), 203 * 64 / 4);
-    // Panel 4's grey area shows dimmed through the moving graph's translucent
-    // black back, with the graph's white line over it.
-    EXPECT_GT(count(1104, 200, 1280, 290, dimmedGrey), 176 * 64 / 8);
-    EXPECT_GT(count(1104, 200, 1280, 290, white), 20);
+    // Panel 1's violet line and panel 2's red line, each a thin curve; panel
+    // 3's green area fills much of its 203 x 64 box; panel 4's grey area shows
+    // dimmed through the moving graph's translucent black back, with the
+    // graph's white line over it.
+    auto panelsShow = [&] {
+        return count(14, 150, 218, 240, violet) > 150 && count(1104, 450, 1280, 540, red) > 120 &&
+               count(14, 450, 218, 540, green) > 203 * 64 / 4 &&
+               count(1104, 200, 1280, 290, dimmedGrey) > 176 * 64 / 8 && count(1104, 200, 1280, 290, white) > 20;
+    };
+    // The window is mapped before its first frames reach the screen: take
+    // screenshots until the panels show, as long as that may take.
+    const std::string file = testsupport::tempPath("screen.rgba");
+    testsupport::waitUntil(
+        [&] {
+            runCommand("import -window root -depth 8 rgba:" + file);
+            bytes = testsupport::readFile(file);
+            return bytes.size() >= size_t(width) * 1080 * 4 && panelsShow();
+        },
+        30s);
+    unlink(file.c_str());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
+    ASSERT_GE(bytes.size(), size_t(width) * 1080 * 4);
+
+    EXPECT_TRUE(panelsShow()) << "violet " << count(14, 150, 218, 240, violet) << ", red "
+                              << count(1104, 450, 1280, 540, red) << ", green " << count(14, 450, 218, 540, green)
+                              << ", grey " << count(1104, 200, 1280, 290, dimmedGrey) << ", white "
+                              << count(1104, 200, 1280, 290, white);
     // No panel background, frame or text: the margins around the widgets stay black.
     EXPECT_EQ(count(10, 150, 221, 154, anything), 0);
     // (the 1.5-pixel waveform line may touch x = 13 beside its first sample at x = 14)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "FaultSupport.h"
@@ -39,7 +40,13 @@ TEST_P(NoDaemons, WarnsOnceEachAndTheSpectrumFollowsTheSample) {
     ASSERT_NE(window, 0u) << app.out() << app.err();
 
     faults::Screen screen;
-    std::this_thread::sleep_for(300ms);
+    // The window is mapped before its first frame reaches the screen: wait
+    // until the styles show there (a silent spectrum draws them too).
+    const auto drawn = [&] {
+        const auto pixels = screen.grab(window, 300, 0, 780, 720);
+        return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+    };
+    ASSERT_TRUE(faults::waitUntil(drawn, 30s)) << "nothing drawn";
     const int changed = faults::stylesChange(screen, window);
     ASSERT_GE(changed, 0);
     if (withData) EXPECT_GT(changed, 1000) << "the spectrum stood still";

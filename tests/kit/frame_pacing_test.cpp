@@ -79,11 +79,12 @@ TEST(FrameLimiter, MissedPeriodsAreNotMadeUp) {
     // A frame that takes five and a half periods.
     of::kit::sleepUntil(of::kit::monotonicNanos() + 55 * kMs);
     const int64_t stallEnd = of::kit::monotonicNanos();
-    // The first wait does not sleep and aims at the next boundary after now;
-    // each later one sleeps a period more. Made-up periods would let all five
-    // frames through at once, in a burst.
+    // The first wait sleeps to the next boundary after now (at 60 ms), so the
+    // late frame does not come within a period of the next; each later one
+    // sleeps a period more. Made-up periods would let all five frames through
+    // at once, in a burst; a late frame let through at once would end at 34 ms.
     for (int i = 0; i < 5; ++i) limiter.wait(nullptr);
-    EXPECT_GE(of::kit::monotonicNanos() - stallEnd, 30 * kMs);
+    EXPECT_GE(of::kit::monotonicNanos() - stallEnd, 40 * kMs);
 }
 
 struct RateCase {

@@ -117,6 +117,17 @@ private:
     std::optional<int> exitStatus;
 };
 
+// Calls done every 50 ms until it returns true or the deadline passes; its last answer.
+template <class Done>
+bool waitUntil(Done done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 // Runs a shell command to completion and returns its stdout.
 inline std::string runCommand(const std::string& command) {
     std::string result;
@@ -127,6 +138,20 @@ inline std::string runCommand(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) result.append(buf, n);
     pclose(p);
     return result;
+}
+
+// The id of the child's first window once it is mapped (the kit shows it after
+// the first frame, which under sanitizers on two cores may take seconds);
+// empty when the child ends first or the deadline passes.
+inline std::string waitForWindow(ChildProcess& child, std::chrono::milliseconds deadline) {
+    std::string found;
+    waitUntil(
+        [&] {
+            found = runCommand("xdotool search --onlyvisible --pid " + std::to_string(child.pid) + " 2>/dev/null");
+            return !found.empty() || !child.running();
+        },
+        deadline);
+    return found.substr(0, found.find('\n'));
 }
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <GL/glew.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -310,29 +311,83 @@ TEST(Drawing, ReadBackInEitherOrderAndRefusesAWrongSize) {
     EXPECT_FALSE(of::kit::readFramePixels(rgba.data(), 1280, 720, 1280 * 4, of::kit::PixelOrder::RGBA));
 }
 
+// The least a read of the frame being drawn costs on this machine: one
+// resolving blit of the bound multisampled framebuffer into a plain one and
+// one read of that, bottom row first. GL state is left as found.
+class PlainRead {
+public:
+    void read(uint8_t* dst, int width, int height) {
+        GLint draw = 0, read = 0, renderbuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+        if (fbo == 0) {
+            glGenRenderbuffers(1, &colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, colour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, dst);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    }
+
+private:
+    GLuint fbo = 0, colour = 0;  // go with the window's context
+};
+
 TEST(Drawing, ReadBackCostAt1280x720) {
-    std::vector<uint8_t> buffer(1280 * 720 * 4);
-    double totalMs = 0;
+    // The kit's read resolves, turns the picture upside down and reads it:
+    // about what the plain read beside it costs on this machine, never a row
+    // at a time, a second pass or a pass over the pixels on the CPU.
+    std::vector<uint8_t> buffer(1280 * 720 * 4), plainBuffer(1280 * 720 * 4);
+    PlainRead plain;
+    double kitMs = 0, plainMs = 0;
     int reads = 0;
+    auto timed = [](auto read) {
+        auto t0 = std::chrono::steady_clock::now();
+        read();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
     test::FrameScript script;
     script.frames = 30;
     script.draw = [&](int frame) {
         ofSetColor(255, 0, 0);
         ofDrawRectangle(float(frame), 0, 100, 100);
-        auto t0 = std::chrono::steady_clock::now();
-        of::kit::readFramePixels(buffer.data(), 1280, 720, 1280 * 4, of::kit::PixelOrder::BGRA);
-        auto t1 = std::chrono::steady_clock::now();
+        glFinish();  // the drawing is not the read's cost
+        auto kitRead = [&] {
+            of::kit::readFramePixels(buffer.data(), 1280, 720, 1280 * 4, of::kit::PixelOrder::BGRA);
+        };
+        auto plainRead = [&] { plain.read(plainBuffer.data(), 1280, 720); };
+        // Taking turns at going first, so that neither always finds the caches warm.
+        double k = 0, p = 0;
+        if (frame % 2 == 0) {
+            k = timed(kitRead);
+            p = timed(plainRead);
+        } else {
+            p = timed(plainRead);
+            k = timed(kitRead);
+        }
         if (frame >= 5) {
-            totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            kitMs += k;
+            plainMs += p;
             ++reads;
         }
     };
     test::runFrames(script);
     ASSERT_GT(reads, 0);
-    double mean = totalMs / reads;
-    std::printf("readFramePixels 1280x720: %.3f ms mean over %d reads\n", mean, reads);
+    const double mean = kitMs / reads, plainMean = plainMs / reads;
+    std::printf("readFramePixels 1280x720: %.3f ms mean over %d reads, a plain read %.3f ms\n", mean, reads,
+                plainMean);
     RecordProperty("readFramePixelsMeanMicros", int(mean * 1000));
-    EXPECT_LT(mean, 20.0);
+    EXPECT_LT(mean, 2 * plainMean + 1.0);
 }
 
 TEST(Drawing, MultisampledFourTimes) {

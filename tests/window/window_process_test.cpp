@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "PipedChild.h"
@@ -62,7 +64,27 @@ void closeOnSignals(std::initializer_list<int> signals) {
     expectCleanEnd(child);
 }
 
+// Frames drawn in `seconds` with no frame rate set: how fast this machine draws right now.
+long long unlimitedFrames(double seconds) {
+    test::ChildProcess child(kApp, {"frames", "0", std::to_string(seconds)});
+    EXPECT_TRUE(child.started());
+    child.wait(30000);
+    return child.value("frames");
+}
+
+// The fewest frames the limiter may give at fps over `seconds` on a machine
+// that draws `unlimited` frames in that time without a limit. A frame waits
+// for the next period to begin, so it lasts whole periods: at most enough of
+// them for twice the unlimited frame's time, less three tenths, as the
+// machine's pace varies between the two runs.
+long long fewestFrames(int fps, double seconds, long long unlimited) {
+    const double work = seconds / double(std::max(unlimited, 1LL));
+    const double period = 1.0 / fps;
+    return (long long)(0.7 * seconds / (period * std::ceil(2 * work / period)));
+}
+
 TEST(WindowProcess, OpensItsWindowHiddenUntilTheFirstUpdateAndRunsAtTheRequestedRate) {
+    const long long unlimited = unlimitedFrames(0.5);
     test::ChildProcess child(kApp, {"frames", "120", "0.5"});
     ASSERT_TRUE(child.started());
     expectCleanEnd(child);
@@ -70,22 +92,25 @@ TEST(WindowProcess, OpensItsWindowHiddenUntilTheFirstUpdateAndRunsAtTheRequested
     EXPECT_EQ(child.value("visible-after-first-update"), 1);
     EXPECT_NE(child.stdoutText().find("size 1280 720\n"), std::string::npos) << child.stdoutText();
     EXPECT_EQ(child.value("target"), 120);
-    // 0.5 s at 120 fps is 60 frames. The limiter never goes faster; a slow
-    // machine (llvmpipe on two cores) may miss some periods, so the floor is loose.
+    // 0.5 s at 120 fps is 60 frames: the count is the first frame at or past
+    // 0.5 s, which may fall a moment before 60 whole periods of 8,333,333 ns
+    // end. The limiter never goes faster; a slower machine misses periods.
+    const long long floor = fewestFrames(120, 0.5, unlimited);
     long long frames = child.value("frames");
-    EXPECT_GE(frames, 40);
+    EXPECT_GE(frames, floor) << "unlimited: " << unlimited << " frames";
     EXPECT_LE(frames, 61);
     long long measured = child.value("measured");
-    EXPECT_GE(measured, 80);
+    EXPECT_GE(measured, 2 * floor) << "unlimited: " << unlimited << " frames";
     EXPECT_LE(measured, 130);
 }
 
 TEST(WindowProcess, ThirtyFramesPerSecondAreThirty) {
+    const long long unlimited = unlimitedFrames(0.5);
     test::ChildProcess child(kApp, {"frames", "30", "0.5"});
     ASSERT_TRUE(child.started());
     expectCleanEnd(child);
     long long frames = child.value("frames");
-    EXPECT_GE(frames, 14);
+    EXPECT_GE(frames, fewestFrames(30, 0.5, unlimited)) << "unlimited: " << unlimited << " frames";
     EXPECT_LE(frames, 16);
 }
 

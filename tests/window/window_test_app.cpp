@@ -1,7 +1,7 @@
 // A tiny application of the kit for the window tests, run as a child process
 // by window_process_test. It prints one line per fact on stdout:
 //
-//   window_test_app frames FPS SECONDS
+//   window_test_app frames FPS SECONDS     (FPS 0: no frame rate set)
 //       sets the frame rate to FPS in setup, counts the frames drawn over
 //       SECONDS after a short settling time, then asks to close:
 //       "visible-in-setup 0", "visible-after-first-update 1", "size 1280 720",

@@ -1,5 +1,6 @@
 #include "PipeWireOutput.h"
 
+#include "BufferSize.h"
 #include "Mixer.h"
 #include "PipeWireSupport.h"
 
@@ -32,7 +33,7 @@ struct PipeWireOutput::Impl {
     spa_hook streamListener{};
 
     // Written on the loop thread, read by the main thread under the loop's lock.
-    int rate = kDefaultRate;
+    int graphRate = kDefaultRate;
     int syncSeq = -1;
     bool synced = false;
     bool failed = false;
@@ -55,7 +56,7 @@ struct PipeWireOutput::Impl {
         if (!info->props) return;
         if (const char* rate = spa_dict_lookup(info->props, "default.clock.rate")) {
             const long value = std::strtol(rate, nullptr, 10);
-            if (value >= 8000 && value <= 384000) self->rate = static_cast<int>(value);
+            if (value >= 8000 && value <= 384000) self->graphRate = static_cast<int>(value);
         }
     }
 
@@ -122,25 +123,23 @@ struct PipeWireOutput::Impl {
     }
 };
 
-int PipeWireOutput::framesPerQuantum(int rate) { return std::max(1, rate * 256 / 48000); }
-
-PipeWireOutput::PipeWireOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PipeWireOutput::PipeWireOutput() : impl_(std::make_unique<Impl>()) {}
 
 PipeWireOutput::~PipeWireOutput() = default;
 
-std::unique_ptr<PipeWireOutput> PipeWireOutput::connect() {
+bool PipeWireOutput::open() {
     initPipeWireOnce();
-    auto impl = std::make_unique<Impl>();
+    Impl* impl = impl_.get();
     impl->loop = pw_thread_loop_new("visualizer-sound", nullptr);
-    if (!impl->loop) return nullptr;
+    if (!impl->loop) return false;
     impl->context = pw_context_new(pw_thread_loop_get_loop(impl->loop),
                                    pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
                                                      "visualizer", nullptr),
                                    0);
-    if (!impl->context) return nullptr;
+    if (!impl->context) return false;
     // Fails at once when there is no daemon's socket to connect to.
     impl->core = pw_context_connect(impl->context, nullptr, 0);
-    if (!impl->core) return nullptr;
+    if (!impl->core) return false;
 
     static const pw_core_events coreEvents = [] {
         pw_core_events events{};
@@ -150,24 +149,22 @@ std::unique_ptr<PipeWireOutput> PipeWireOutput::connect() {
         events.error = &Impl::onCoreError;
         return events;
     }();
-    pw_core_add_listener(impl->core, &impl->coreListener, &coreEvents, impl.get());
-    if (pw_thread_loop_start(impl->loop) != 0) return nullptr;
+    pw_core_add_listener(impl->core, &impl->coreListener, &coreEvents, impl);
+    if (pw_thread_loop_start(impl->loop) != 0) return false;
 
     pw_thread_loop_lock(impl->loop);
     impl->syncSeq = pw_core_sync(impl->core, PW_ID_CORE, 0);
-    Impl* self = impl.get();
-    const bool answered = impl->waitFor([self] { return self->synced; }, kAnswerSeconds);
+    const bool answered = impl->waitFor([impl] { return impl->synced; }, kAnswerSeconds);
+    rate_ = impl->graphRate;
     pw_thread_loop_unlock(impl->loop);
-    if (!answered) return nullptr;
-    return std::unique_ptr<PipeWireOutput>(new PipeWireOutput(std::move(impl)));
+    return answered;
 }
-
-int PipeWireOutput::rate() const { return impl_->rate; }
 
 bool PipeWireOutput::start(Mixer& mixer) {
     Impl& p = *impl_;
     p.mixer = &mixer;
-    const std::string latency = std::to_string(framesPerQuantum(p.rate)) + "/" + std::to_string(p.rate);
+    const std::string latency =
+        std::to_string(framesPerBuffer(OutputKind::PipeWire, rate_)) + "/" + std::to_string(rate_);
 
     pw_thread_loop_lock(p.loop);
     p.stream = pw_stream_new(p.core, "visualizer",
@@ -190,7 +187,7 @@ bool PipeWireOutput::start(Mixer& mixer) {
 
     spa_audio_info_raw format{};
     format.format = SPA_AUDIO_FORMAT_F32;
-    format.rate = static_cast<uint32_t>(p.rate);
+    format.rate = static_cast<uint32_t>(rate_);
     format.channels = 2;
     format.position[0] = SPA_AUDIO_CHANNEL_FL;
     format.position[1] = SPA_AUDIO_CHANNEL_FR;
@@ -217,12 +214,12 @@ bool PipeWireOutput::start(Mixer& mixer) {
 double PipeWireOutput::latencySeconds() const {
     const Impl& p = *impl_;
     const int quantum = p.quantum.load(std::memory_order_relaxed);
-    double seconds = static_cast<double>(quantum > 0 ? quantum : framesPerQuantum(p.rate)) / p.rate;
+    double seconds = static_cast<double>(quantum > 0 ? quantum : framesPerBuffer(OutputKind::PipeWire, rate_)) / rate_;
     pw_time time{};
     // pw_stream_get_time_n reads a consistent copy of what the data thread last wrote.
     if (p.stream && pw_stream_get_time_n(p.stream, &time, sizeof time) == 0 && time.rate.denom > 0) {
         seconds += static_cast<double>(time.delay) * time.rate.num / time.rate.denom;
-        seconds += static_cast<double>(time.buffered) / p.rate;
+        seconds += static_cast<double>(time.buffered) / rate_;
     }
     return seconds;
 }

@@ -16,10 +16,7 @@ class Mixer;
 
 class PipeWireOutput : public SoundOutput {
 public:
-    // Main thread; blocks until the daemon answers, at most about a second.
-    // nullptr, and nothing printed, when no daemon answers.
-    static std::unique_ptr<PipeWireOutput> connect();
-
+    PipeWireOutput();
     // Main thread. Stops PipeWire's threads and destroys the stream; blocks
     // until the data thread has left the mixer. Never waits on the daemon, so
     // it ends as quickly with a dead one.
@@ -27,23 +24,23 @@ public:
     PipeWireOutput(const PipeWireOutput&) = delete;
     PipeWireOutput& operator=(const PipeWireOutput&) = delete;
 
-    // Main thread. The graph's rate (48000 when the daemon gives none).
-    int rate() const;
-    // Main thread; blocks until the daemon has taken the stream, at most about
-    // a second. False when it refuses it.
-    bool start(Mixer& mixer);
-
     const char* name() const override { return "PipeWire"; }
-    double latencySeconds() const override;
+    // Blocks until the daemon answers, at most about a second. False, and
+    // nothing printed, when no daemon answers.
+    bool open() override;
+    // The graph's rate as the daemon gave it at open (48000 when it gave none).
+    int rate() const override { return rate_; }
+    // Blocks until the daemon has taken the stream, at most about a second.
+    // False when it refuses it.
+    bool start(Mixer& mixer) override;
     bool lost() const override;
-
-    // The quantum asked of the graph at a rate: 256 frames at 48 kHz.
-    static int framesPerQuantum(int rate);
+    double latencySeconds() const override;
 
 private:
     struct Impl;
-    explicit PipeWireOutput(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
+    // Main thread only; fixed by open.
+    int rate_ = 48000;
 };
 
 }  // namespace of::kit

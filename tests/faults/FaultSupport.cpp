@@ -260,6 +260,10 @@ bool PrivatePipeWire::start() {
     return ready;
 }
 
+void PrivatePipeWire::hang(bool hung) {
+    if (pipewire_) pipewire_->signal(hung ? SIGSTOP : SIGCONT);
+}
+
 void PrivatePipeWire::kill() {
     for (auto* daemon : {&pipewire_, &wireplumber_}) {
         if (!*daemon) continue;

@@ -110,6 +110,8 @@ public:
     ~PrivatePipeWire();
     bool start();
     void kill();
+    // Stops (SIGSTOP) or resumes (SIGCONT) PipeWire: the daemon hangs, it is not gone.
+    void hang(bool hung);
     const std::string& runtimeDir() const { return dir_.path(); }
     // The environment a program needs to reach these daemons and nothing else.
     std::vector<std::string> environment() const;

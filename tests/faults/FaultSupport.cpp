@@ -260,8 +260,10 @@ bool PrivatePipeWire::start() {
     return ready;
 }
 
-void PrivatePipeWire::hang(bool hung) {
-    if (pipewire_) pipewire_->signal(hung ? SIGSTOP : SIGCONT);
+void PrivatePipeWire::signal(int number) {
+    for (auto* daemon : {&pipewire_, &wireplumber_}) {
+        if (*daemon) (*daemon)->signal(number);
+    }
 }
 
 void PrivatePipeWire::kill() {
@@ -270,6 +272,26 @@ void PrivatePipeWire::kill() {
         (*daemon)->signal(SIGKILL);
         (*daemon)->wait(3s);
         daemon->reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        const auto eq = entry.find('=');
+        const std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+        else unsetenv(it->first.c_str());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,8 @@ public:
     ~PrivatePipeWire();
     bool start();
     void kill();
-    // Stops (SIGSTOP) or resumes (SIGCONT) PipeWire: the daemon hangs, it is not gone.
-    void hang(bool hung);
+    // Sends the signal to PipeWire and WirePlumber (SIGSTOP hangs them, SIGCONT goes on).
+    void signal(int number);
     const std::string& runtimeDir() const { return dir_.path(); }
     // The environment a program needs to reach these daemons and nothing else.
     std::vector<std::string> environment() const;
@@ -123,6 +124,19 @@ public:
 private:
     PrivateDir dir_;
     std::unique_ptr<testsupport::ChildProcess> bus_, pipewire_, wireplumber_;
+};
+
+// Sets environment variables of this process for its lifetime (an empty
+// value unsets one), then puts back what was there.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::string>& entries);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace faults

@@ -27,7 +27,7 @@ TEST(HungDaemon, KeysDoNotFreezeTheWindowAndSigtermEndsItAtOnce) {
     ASSERT_NE(window, 0u);
     faults::Screen screen;
 
-    daemons.hang(true);
+    daemons.signal(SIGSTOP);
     for (int press = 0; press < 300; ++press) screen.sendKey(window, "t");
     EXPECT_TRUE(app.waitForOutput(kStallLine, 5s)) << app.out();
     // Every key has reached the program: a frame that the enlarged layout drew
@@ -37,7 +37,7 @@ TEST(HungDaemon, KeysDoNotFreezeTheWindowAndSigtermEndsItAtOnce) {
 
     app.signal(SIGTERM);
     const auto status = app.wait(1s);
-    daemons.hang(false);
+    daemons.signal(SIGCONT);
     if (!status) {
         app.signal(SIGKILL);
         app.wait(5s);

@@ -40,20 +40,24 @@ void SilentSink::run() {
     uint64_t seenPulls = 0;
     int64_t lastPullNanos = startNanos;
     bool armed = false;  // the output has pulled at least once
-    bool standing = false;
+    bool standing = false, stall = false;
     while (running_.load(std::memory_order_relaxed)) {
         const uint64_t pulls = mixer_.outputPulls();
         const int64_t now = monotonicNanos();
         if (!watching_.load(std::memory_order_acquire)) {
             standing = true;
+            stall = false;
         } else if (pulls != seenPulls) {
             seenPulls = pulls;
             lastPullNanos = now;
             armed = true;
-            standing = false;
-        } else if (armed && now - lastPullNanos >= kStallNanos) {
-            standing = true;
+            standing = stall = false;
+        } else if (armed && !standing && now - lastPullNanos >= kStallNanos) {
+            // Only from standby: a stand-in for no output goes on until the
+            // output's first pull without turning into a stall.
+            standing = stall = true;
         }
+        coveringStall_.store(stall, std::memory_order_release);
         standingIn_.store(standing, std::memory_order_release);
         if (standing) mixer_.render(buffer_.data(), frames_, Mixer::Puller::StandIn);
 

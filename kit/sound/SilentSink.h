@@ -34,6 +34,9 @@ public:
     void setWatching(bool watching) { watching_.store(watching, std::memory_order_release); }
     // Any thread. Whether the sink renders the mixer now.
     bool standingIn() const { return standingIn_.load(std::memory_order_acquire); }
+    // Any thread. Whether it does so for an output that stopped pulling (not
+    // for one that is not there, or has not pulled yet since it came).
+    bool coveringStall() const { return coveringStall_.load(std::memory_order_acquire); }
     // Any thread.
     double latencySeconds() const;
 
@@ -49,6 +52,7 @@ private:
     std::atomic<bool> watching_;
     // Written by the sink's thread, read by any.
     std::atomic<bool> standingIn_{false};
+    std::atomic<bool> coveringStall_{false};
     std::thread thread_;
 };
 

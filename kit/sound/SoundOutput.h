@@ -26,8 +26,9 @@ public:
     // Main thread, once, after open. Starts pulling the mixer, which must
     // outlive the output. False when the device refuses.
     virtual bool start(Mixer& mixer) = 0;
-    // Any thread; never blocks. True once the output has stopped taking sound
-    // for good (its device or daemon went away).
+    // Any thread; never blocks. True while the output takes no sound because
+    // its device or daemon went away (or, for PipeWire, none has answered
+    // yet). PipeWire's comes back by itself when a daemon answers again.
     virtual bool lost() const { return false; }
     // Main thread. Seconds from a mixed frame to the speaker, as the output reports it.
     virtual double latencySeconds() const = 0;

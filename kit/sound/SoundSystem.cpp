@@ -4,6 +4,7 @@
 #include "ManualOutput.h"
 #include "PipeWireOutput.h"
 #include "PortAudioOutput.h"
+#include "PipeWireClient.h"
 #include "SilentSink.h"
 #include "ofLog.h"
 
@@ -18,7 +19,11 @@ namespace {
 constexpr int kFallbackRate = 44100;
 
 // What the last update saw of the output.
-enum class Health { Running, Stalled };
+enum class Health {
+    Running,  // it pulls the mixer
+    Stalled,  // it is there but has stopped pulling; the sink stands in
+    Away,     // it takes no sound (its daemon went, or none answered yet); the sink stands in
+};
 
 struct State {
     OutputMode mode = OutputMode::Device;
@@ -89,29 +94,43 @@ void ensureStarted() {
     ofLogWarning("ofSoundStream") << "no sound output device; playing silently";
     s.mixer = std::make_unique<Mixer>(kFallbackRate);
     s.sink = makeSink(*s.mixer, false);
+    // A PipeWire daemon may answer later: the client keeps trying, and a
+    // stream at the mixer's rate waits for it.
+    auto waiting = std::make_unique<PipeWireOutput>(kFallbackRate);
+    if (waiting->start(*s.mixer)) {
+        s.output = std::move(waiting);
+        s.health = Health::Away;
+    }
 }
 
-// The one place that tells a stalled output from a lost one. A stall (the
-// sink standing in for an output that is still there) is said once, when it
-// is first seen; a loss is said once and drops the output for good, so a
-// stall that ends in a loss is followed by the loss's line only.
+// The one place that tells a stalled output from a lost one, and says each
+// change once. A stall (the sink standing in for an output that is still
+// there) is said when first seen; a loss when it happens, also after a stall,
+// and the sink then plays the mixer until the output takes sound again (the
+// PipeWire output does when a daemon answers: it makes its stream anew).
 void update() {
     State& s = state();
     if (!s.mixer) return;
     s.mixer->collect();
     if (!s.output || !s.sink) return;
+    const Health before = s.health;
     if (s.output->lost()) {
+        s.health = Health::Away;
+        if (before == Health::Away) return;
         ofLogWarning("ofSoundStream") << "lost the sound output device; playing silently";
         s.sink->setWatching(false);
-        s.output.reset();
-        s.manual = nullptr;
-        s.health = Health::Running;
         return;
     }
-    const Health now = s.sink->standingIn() ? Health::Stalled : Health::Running;
-    if (now == Health::Stalled && s.health != Health::Stalled)
+    if (before == Health::Away) {
+        // The sink goes on until the output's first pull.
+        s.sink->setWatching(true);
+        s.health = Health::Running;
+        ofLogNotice("ofSoundStream") << s.output->name() << " is back: sound plays again";
+        return;
+    }
+    s.health = s.sink->coveringStall() ? Health::Stalled : Health::Running;
+    if (s.health == Health::Stalled && before != Health::Stalled)
         ofLogWarning("ofSoundStream") << "the sound output stalled; playing silently until it runs again";
-    s.health = now;
 }
 
 Mixer* mixer() { return state().mixer.get(); }
@@ -122,6 +141,9 @@ void shutdown() {
     s.manual = nullptr;
     s.sink.reset();
     s.mixer.reset();
+    // The PipeWire client goes with the sound library, after the frame
+    // publisher (gone with the application object) and the sound's stream.
+    pw::closeSharedClient();
 }
 
 void setOutputMode(OutputMode mode, int manualRate) {
@@ -152,14 +174,14 @@ void loseManualOutput() {
 const char* outputName() {
     const State& s = state();
     if (!s.mixer) return "";
-    return s.output ? s.output->name() : "silent";
+    return s.output && s.health != Health::Away ? s.output->name() : "silent";
 }
 
 bool standingIn() { return state().sink && state().sink->standingIn(); }
 
 double outputLatencySeconds() {
     const State& s = state();
-    if (s.output) return s.output->latencySeconds();
+    if (s.output && s.health != Health::Away) return s.output->latencySeconds();
     return s.sink ? s.sink->latencySeconds() : 0.0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "FaultSupport.h"
 
-// The PipeWire daemon hangs (SIGSTOP: there, but it never answers) under the
+// PipeWire and WirePlumber hang (SIGSTOP: there, but they never answer) under the
 // running program while the key t is pressed a few hundred times: each press
 // plays a sample and stops another, and nothing of that may wait on the
 // daemon. The window keeps drawing, the spectrum keeps moving through the

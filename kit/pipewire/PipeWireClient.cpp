@@ -92,6 +92,9 @@ struct Client::Impl {
     static void onCoreError(void* data, uint32_t id, int, int res, const char*) {
         auto* self = static_cast<Impl*>(data);
         if (id != PW_ID_CORE && res != -EPIPE) return;
+        // Told at once, so that the errors which the users' own objects get
+        // from the same loss can be told apart from failures of their own.
+        if (self->answered) self->owner.state_.store(State::Lost, std::memory_order_release);
         self->lossPending = true;
         self->arm(1);
     }

@@ -13,7 +13,8 @@
 //   its own loop, first after 1/4 s, doubling, at most 2 s apart. An attempt
 //   counts once the daemon has answered a round trip.
 // - Loss is seen in one place, the core's error event. Each loss reaches the
-//   users once: User::lost() on the loop thread, and state() reads Lost.
+//   users once: state() reads Lost from that event on, and User::lost() runs
+//   on the loop thread right after it.
 // - When a daemon answers (again, or for the first time), User::connected()
 //   runs with the new core: that is where users create their streams and
 //   nodes anew. connections() counts these answers.

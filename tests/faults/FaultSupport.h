@@ -60,6 +60,19 @@ std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir = ""
 // The program's visible window, waited for; 0 when none appeared.
 unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 10s);
 
+// What a process holds, read from /proc: open file descriptors, threads and
+// resident memory.
+struct Footprint {
+    int fds = 0;
+    int threads = 0;
+    long rssKb = 0;
+};
+Footprint footprintOf(pid_t pid);
+
+// Whether an independent receiver (GStreamer's pipewiresrc, on the daemon
+// behind `runtimeDir`) gets `count` frames of width x height from the node.
+bool gstReceives(const std::string& runtimeDir, const std::string& node, int width, int height, int count = 3);
+
 // One connection to the session's X server.
 class Screen {
 public:

@@ -29,6 +29,14 @@ const std::string kSoundLostLine = "[warning] ofSoundStream: lost the sound outp
 // The sound output's own line when its stream is back on the new daemon.
 const std::string kSoundBackLine = "[notice ] ofSoundStream: PipeWire is back: sound plays again";
 
+// Whether the program's sound stream is linked to the null sink of the
+// daemon behind runtimeDir, both sides.
+bool soundReachesNullSink(const std::string& runtimeDir) {
+    const std::string links = testsupport::runCommand("XDG_RUNTIME_DIR='" + runtimeDir + "' pw-link -l 2>/dev/null");
+    return links.find("visualizer:output_FL\n  |-> null-sink:playback_FL") != std::string::npos &&
+           links.find("visualizer:output_FR\n  |-> null-sink:playback_FR") != std::string::npos;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -135,7 +143,8 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
     EXPECT_THAT(faults::clientsOf(run.app.pid, runtime), ElementsAre("visualizer")) << "one client, once back";
     if (!kSoundBackLine.empty()) {
         EXPECT_TRUE(run.waitForLine(kSoundBackLine, 1, 10s));
-        EXPECT_TRUE(faults::nodeListed("visualizer", runtime)) << "the sound did not come back";
+        EXPECT_TRUE(faults::waitUntil([&] { return soundReachesNullSink(runtime); }, 10s))
+            << "the sound did not reach the null sink again";
     }
     EXPECT_GT(spectrumChange(screen, run.window), 500);
 

@@ -24,6 +24,7 @@ public:
     }
     double latencySeconds() const override { return 0.0; }
     bool lost() const override { return lost_.load(std::memory_order_acquire); }
+    uint64_t losses() const override { return lost() ? 1 : 0; }
 
     // Any thread. The device goes away for good, as a daemon's does.
     void lose() { lost_.store(true, std::memory_order_release); }

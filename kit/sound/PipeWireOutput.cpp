@@ -37,6 +37,7 @@ struct PipeWireOutput::Impl : pw::Client::User {
 
     // Written under the client's lock or on the data thread; read on any thread.
     std::atomic<bool> streaming{false};
+    std::atomic<uint64_t> losses{0};
     std::atomic<int> quantum{0};
 
     Impl(pw::Client& c, int r) : client(c), rate(r) {}
@@ -81,7 +82,15 @@ struct PipeWireOutput::Impl : pw::Client::User {
         streaming.store(true, std::memory_order_release);
     }
 
-    void lost() override { destroyStream(); }
+    void lost() override {
+        gone();
+        destroyStream();
+    }
+
+    // Loop thread. The stream that took sound is gone with its daemon.
+    void gone() {
+        if (streaming.exchange(false, std::memory_order_acq_rel)) losses.fetch_add(1, std::memory_order_acq_rel);
+    }
 
     // Under the client's lock. Waits for the data thread to let go of the
     // mixer, never for the daemon.
@@ -98,8 +107,7 @@ struct PipeWireOutput::Impl : pw::Client::User {
     // manager says "no node available" while there is no sink yet, and links
     // the stream when one comes.
     static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
-        if (state == PW_STREAM_STATE_UNCONNECTED && old != state)
-            static_cast<Impl*>(data)->streaming.store(false, std::memory_order_release);
+        if (state == PW_STREAM_STATE_UNCONNECTED && old != state) static_cast<Impl*>(data)->gone();
     }
 
     // Data thread (real time). Renders the mixer into the stream's buffer: no
@@ -150,6 +158,8 @@ bool PipeWireOutput::start(Mixer& mixer) {
 }
 
 bool PipeWireOutput::lost() const { return !impl_ || !impl_->streaming.load(std::memory_order_acquire); }
+
+uint64_t PipeWireOutput::losses() const { return impl_ ? impl_->losses.load(std::memory_order_acquire) : 0; }
 
 double PipeWireOutput::latencySeconds() const {
     if (!impl_) return 0.0;

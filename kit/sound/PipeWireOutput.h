@@ -37,6 +37,7 @@ public:
     // True while there is no stream taking sound: its daemon went away, or
     // none has answered yet.
     bool lost() const override;
+    uint64_t losses() const override;
     double latencySeconds() const override;
 
 private:

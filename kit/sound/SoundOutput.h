@@ -5,6 +5,8 @@
 // mixer (Mixer::render with Puller::Output) until the output is destroyed.
 // Where no output plays, or while one stalls, the silent sink stands in.
 
+#include <cstdint>
+
 namespace of::kit {
 
 class Mixer;
@@ -30,6 +32,9 @@ public:
     // its device or daemon went away (or, for PipeWire, none has answered
     // yet). PipeWire's comes back by itself when a daemon answers again.
     virtual bool lost() const { return false; }
+    // Any thread; never blocks. How many times the output has lost its device
+    // so far, so that a loss is told even when it is over by the next look.
+    virtual uint64_t losses() const { return 0; }
     // Main thread. Seconds from a mixed frame to the speaker, as the output reports it.
     virtual double latencySeconds() const = 0;
 };

@@ -23,6 +23,7 @@ enum class Health {
     Running,  // it pulls the mixer
     Stalled,  // it is there but has stopped pulling; the sink stands in
     Away,     // it takes no sound (its daemon went, or none answered yet); the sink stands in
+    Back,     // it takes sound again; the sink stands in until its first pull
 };
 
 struct State {
@@ -35,6 +36,7 @@ struct State {
     std::unique_ptr<SoundOutput> output;
     ManualOutput* manual = nullptr;  // the output, in the manual modes
     Health health = Health::Running;
+    uint64_t losses = 0;  // the output's losses told so far
 };
 
 State& state() {
@@ -73,6 +75,7 @@ void ensureStarted() {
     State& s = state();
     if (s.mixer) return;
     s.health = Health::Running;
+    s.losses = 0;
     switch (s.mode) {
     case OutputMode::Manual:
     case OutputMode::ManualWithStandIn:
@@ -105,29 +108,37 @@ void ensureStarted() {
 
 // The one place that tells a stalled output from a lost one, and says each
 // change once. A stall (the sink standing in for an output that is still
-// there) is said when first seen; a loss when it happens, also after a stall,
-// and the sink then plays the mixer until the output takes sound again (the
-// PipeWire output does when a daemon answers: it makes its stream anew).
+// there) is said when first seen; each loss once, also after a stall, and the
+// sink then plays the mixer until the output takes sound again (the PipeWire
+// output does when a daemon answers: it makes its stream anew). Losses are
+// counted by the output, so one that is over by the next look is told too.
 void update() {
     State& s = state();
     if (!s.mixer) return;
     s.mixer->collect();
     if (!s.output || !s.sink) return;
-    const Health before = s.health;
+    const auto sayBack = [&s] {
+        ofLogNotice("ofSoundStream") << s.output->name() << " is back: sound plays again";
+    };
+    for (const uint64_t losses = s.output->losses(); s.losses < losses; ++s.losses) {
+        if (s.health == Health::Away) sayBack();  // it came back in between
+        ofLogWarning("ofSoundStream") << "lost the sound output device; playing silently";
+        s.health = Health::Away;
+    }
     if (s.output->lost()) {
         s.health = Health::Away;
-        if (before == Health::Away) return;
-        ofLogWarning("ofSoundStream") << "lost the sound output device; playing silently";
         s.sink->setWatching(false);
         return;
     }
-    if (before == Health::Away) {
-        // The sink goes on until the output's first pull.
+    if (s.health == Health::Away) {
         s.sink->setWatching(true);
-        s.health = Health::Running;
-        ofLogNotice("ofSoundStream") << s.output->name() << " is back: sound plays again";
+        s.health = Health::Back;
+        sayBack();
         return;
     }
+    // Not a stall: the output has not pulled since it came back.
+    if (s.health == Health::Back && s.sink->standingIn()) return;
+    const Health before = s.health;
     s.health = s.sink->coveringStall() ? Health::Stalled : Health::Running;
     if (s.health == Health::Stalled && before != Health::Stalled)
         ofLogWarning("ofSoundStream") << "the sound output stalled; playing silently until it runs again";

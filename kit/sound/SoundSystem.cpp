@@ -2,9 +2,9 @@
 
 #include "BufferSize.h"
 #include "ManualOutput.h"
+#include "PipeWireClient.h"
 #include "PipeWireOutput.h"
 #include "PortAudioOutput.h"
-#include "PipeWireClient.h"
 #include "SilentSink.h"
 #include "ofLog.h"
 

@@ -22,21 +22,23 @@ enum class OutputMode {
 };
 
 // Starts the sound system if it is not running. Blocks while the output
-// opens: PipeWire when a daemon answers, else PortAudio's default device.
-// Never fails: with no device the silent sink takes over.
+// opens, at most about a second: PipeWire when a daemon answers, else
+// PortAudio's default device. Never fails: with no device the silent sink
+// plays, and a PipeWire stream waits for the first daemon that answers.
 void ensureStarted();
 // The step that acts on what the outputs reported since the last one; the
 // kit's sound calls that change something (load, play, stop, setLoop, and
-// the spectrum read once per frame) take it first. An output that stalls gets
-// one warning per stall while the silent sink stands in; an output that lost
-// its device gets one warning and is dropped, the silent sink playing the same
-// mixer on. Never waits on an output.
+// the spectrum read once per frame) take it first. One warning per stall of
+// the output while the silent sink stands in; one warning per loss of its
+// device, the silent sink playing the same mixer on; one notice when it takes
+// sound again. Never waits on an output.
 void update();
 // The running mixer, or nullptr before the first start and after shutdown.
 Mixer* mixer();
-// Stops every channel, closes the output and releases the mixer. Blocks until
-// the output's and the sink's threads have ended, never on a daemon. Safe
-// when never started; a later start works.
+// Stops every channel, closes the output, releases the mixer, then closes
+// the process's PipeWire client. Blocks until the output's and the sink's
+// threads have ended, never on a daemon. Safe when never started; a later
+// start works.
 void shutdown();
 
 // ---- for tests; queries change nothing ----

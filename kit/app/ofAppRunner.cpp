@@ -16,7 +16,6 @@
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 #include "ofLog.h"
-#include "ofSoundPlayer.h"
 #include "ofTime.h"
 
 namespace {
@@ -83,8 +82,6 @@ int ofRunApp(ofBaseApp* app) {
     of::kit::removeAppListeners(app);
     delete app;
 
-    // Until the sound module registers its own step when it starts.
-    of::kit::addShutdownStep(of::kit::ShutdownStage::SoundLibrary, ofSoundShutdown);
     of::kit::runShutdownSteps();
     closeWindow();
     return 0;

@@ -5,6 +5,7 @@
 #include "PipeWireClient.h"
 #include "PipeWireOutput.h"
 #include "PortAudioOutput.h"
+#include "ShutdownSteps.h"
 #include "SilentSink.h"
 #include "ofLog.h"
 
@@ -74,6 +75,8 @@ void startManual(State& s, bool standIn) {
 void ensureStarted() {
     State& s = state();
     if (s.mixer) return;
+    // The sound library closes after the application object is gone, before the fonts.
+    addShutdownStep(ShutdownStage::SoundLibrary, shutdown);
     s.health = Health::Running;
     s.losses = 0;
     switch (s.mode) {

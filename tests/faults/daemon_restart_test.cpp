@@ -52,11 +52,7 @@ long countOf(const std::vector<std::string>& lines, const std::string& line) {
 std::vector<std::string> linesOfRestarts(int restarts) {
     std::vector<std::string> lines;
     for (int i = 0; i < restarts; ++i) {
-        for (const std::string& line : {kLostLine, kBackLine, kSoundLostLine, kSoundBackLine}) {
-            // The silent sink stays for good once taken, so its line comes once.
-            if (line.empty() || (line == kSoundLostLine && kSoundBackLine.empty() && i > 0)) continue;
-            lines.push_back(line);
-        }
+        for (const std::string& line : {kLostLine, kBackLine, kSoundLostLine, kSoundBackLine}) lines.push_back(line);
     }
     return lines;
 }

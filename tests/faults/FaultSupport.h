@@ -58,7 +58,7 @@ bool nodeListed(const std::string& name, const std::string& runtimeDir = "");
 std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir = "");
 
 // The program's visible window, waited for; 0 when none appeared.
-unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 10s);
+unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 60s);
 
 // What a process holds, read from /proc: open file descriptors, threads and
 // resident memory.

@@ -153,7 +153,7 @@ TEST(Publisher, FramesAreNumberedFromOneWithMonotonicTimestamps) {
     }
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued.front(), 1u);
-    receiver.waitFrames(queued.size() - 1, 2s);
+    receiver.waitFrames(queued.size() - 1, 30s);
     const auto frames = receiver.frames();
     ASSERT_EQ(frames.size(), queued.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int block = 1 + static_cast<int>(size % 1021);
 
     auto mixer = std::make_unique<of::kit::Mixer>(kRate);
-    mixer->setPulledOnMainThread(true);
 
     // One-shot: the output is the sample itself, then silence.
     const int64_t once = std::min(length, kMaxPulled);

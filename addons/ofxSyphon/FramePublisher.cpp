@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@
 #include <spa/pod/builder.h>
 #include <spa/utils/result.h>
 
-#include "PipeWireSupport.h"
+#include "PipeWireClient.h"
 #include "ofLog.h"
 #include "ofTime.h"
 
@@ -56,17 +57,19 @@ const spa_pod* buildEnumFormat(spa_pod_builder* b, int width, int height) {
 constexpr int64_t kFirstReofferNanos = 250'000'000;
 constexpr int kMaxReoffers = 6;
 
+// How long the first publisher waits for a daemon to answer at start-up.
+constexpr std::chrono::milliseconds kFirstAnswer{1000};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-struct FramePublisher::Impl {
+struct FramePublisher::Impl final : pw::Client::User {
     // One link from our node to a consumer, as the daemon reports it. The
     // stream only tells us our own side's format; with several consumers the
     // daemon (0.3.65) can leave one link on the earlier format after a
     // renegotiation, so each link's own state and format are watched.
     struct LinkWatch {
-        Impl* owner = nullptr;
         pw_proxy* proxy = nullptr;
         spa_hook listener{};
         pw_link_state state = PW_LINK_STATE_INIT;
@@ -74,51 +77,79 @@ struct FramePublisher::Impl {
         int height = 0;
     };
 
-    pw_thread_loop* loop = nullptr;
-    pw_context* context = nullptr;
-    pw_core* core = nullptr;
+    explicit Impl(pw::Client& c) : client(c) {}
+
+    pw::Client& client;
+
+    // With the client locked (the loop thread, or the main thread in a Lock).
+    pw_core* core = nullptr;       // while connected
     pw_stream* stream = nullptr;
     pw_registry* registry = nullptr;
-    spa_hook coreListener{};
     spa_hook streamListener{};
     spa_hook registryListener{};
-
-    // Written by the loop thread, read by the main thread, both under the loop lock.
+    std::string name;
     bool hasFormat = false;
     int formatWidth = 0;
     int formatHeight = 0;
     PixelOrder formatOrder = PixelOrder::BGRA;
     bool streaming = false;        // linked and running: a queued frame goes out
-    bool lost = false;             // the daemon went away or the stream failed
-    std::string lostReason;
+    std::string streamError;       // set when the node failed; it is made again with the next connection
     pw_buffer* spare = nullptr;    // dequeued but not filled; reused by the next publish
     std::map<uint32_t, uint32_t> linkOutputs;               // every link global -> its output node
     std::map<uint32_t, std::unique_ptr<LinkWatch>> links;   // those leaving our node
+    uint64_t connects = 0;         // connected() calls
+    uint64_t losses = 0;           // lost() calls
+    int offeredWidth = 1;          // also the size a node made anew starts at
+    int offeredHeight = 1;
 
     // Main thread only.
-    bool off = false;
-    int offeredWidth = 0;
-    int offeredHeight = 0;
+    uint64_t connectsReported = 0;
+    uint64_t lossesReported = 0;
+    bool failureReported = false;
+    bool absenceReported = false;  // the "no daemon" line at construction
     int64_t offeredAt = 0;
     int64_t lagSince = 0;          // since when some consumer is not on the offered size
     int reoffers = 0;              // offers of the current size made again
     uint64_t frameNumber = 0;
     bool zeroSizeReported = false;
 
-    // --- loop thread -------------------------------------------------------
+    // --- the client's user ---------------------------------------------------
 
-    static void onCoreError(void* data, uint32_t id, int, int res, const char* message) {
-        auto* self = static_cast<Impl*>(data);
-        if (id == PW_ID_CORE || res == -EPIPE) {
-            self->markLost(res == -EPIPE ? "the PipeWire daemon went away" : message);
+    // Loop thread (or the constructor's addUser), locked: the node, anew
+    // under the same name at the size offered last.
+    void connected(pw_core* newCore) override {
+        core = newCore;
+        ++connects;
+        streamError.clear();
+        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        if (registry != nullptr) {
+            static const pw_registry_events registryEvents = [] {
+                pw_registry_events e{};
+                e.version = PW_VERSION_REGISTRY_EVENTS;
+                e.global = onGlobal;
+                e.global_remove = onGlobalRemove;
+                return e;
+            }();
+            pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
         }
+        if (!createStream()) streamError = "could not create the node";
     }
+
+    // Loop thread, locked: everything made on the core goes with it.
+    void lost() override {
+        ++losses;
+        streamError.clear();
+        destroyObjects();
+        core = nullptr;
+    }
+
+    // --- loop thread -------------------------------------------------------
 
     // Loop thread; never blocks.
     static void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
         auto* self = static_cast<Impl*>(data);
         self->streaming = state == PW_STREAM_STATE_STREAMING;
-        if (state == PW_STREAM_STATE_ERROR) self->markLost(error ? error : "stream error");
+        if (state == PW_STREAM_STATE_ERROR) self->streamError = error ? error : "stream error";
         self->watchOurLinks();  // our node's id may be known only now
     }
 
@@ -141,7 +172,6 @@ struct FramePublisher::Impl {
                                                                PW_VERSION_LINK, 0));
         if (proxy == nullptr) return;
         auto watch = std::make_unique<LinkWatch>();
-        watch->owner = this;
         watch->proxy = proxy;
         static const pw_link_events linkEvents = [] {
             pw_link_events e{};
@@ -264,51 +294,11 @@ struct FramePublisher::Impl {
         d.data = nullptr;
     }
 
-    // Loop thread, or the main thread under the loop lock.
-    void markLost(std::string reason) {
-        if (lost) return;
-        lost = true;
-        lostReason = std::move(reason);
-    }
+    // --- with the client locked ---------------------------------------------
 
-    // --- main thread -------------------------------------------------------
-
-    bool connect(const std::string& name, int width, int height) {
-        initPipeWireOnce();
-        loop = pw_thread_loop_new("ofxSyphon", nullptr);
-        if (loop == nullptr) return false;
-        context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
-        if (context == nullptr) return false;
-        core = pw_context_connect(context, nullptr, 0);
-        if (core == nullptr) return false;
-
-        static const pw_core_events coreEvents = [] {
-            pw_core_events e{};
-            e.version = PW_VERSION_CORE_EVENTS;
-            e.error = onCoreError;
-            return e;
-        }();
-        pw_core_add_listener(core, &coreListener, &coreEvents, this);
-
-        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
-        if (registry == nullptr) return false;
-        static const pw_registry_events registryEvents = [] {
-            pw_registry_events e{};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = onGlobal;
-            e.global_remove = onGlobalRemove;
-            return e;
-        }();
-        pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
-
-        if (!createStream(name, width > 0 ? width : 1, height > 0 ? height : 1)) return false;
-        return pw_thread_loop_start(loop) == 0;
-    }
-
-    // The node, offering frames of width x height (a zero-sized window has no
-    // format; the first real publish offers its own).
-    // Main thread, before the loop runs or with the loop lock held.
-    bool createStream(const std::string& name, int width, int height) {
+    // The node, offering frames of the size offered last (a zero-sized window
+    // has no format; the first real publish offers its own).
+    bool createStream() {
         hasFormat = false;
         streaming = false;
         stream = pw_stream_new(core, name.c_str(),
@@ -331,39 +321,62 @@ struct FramePublisher::Impl {
         }();
         pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
 
-        offeredWidth = width;
-        offeredHeight = height;
         uint8_t storage[1024];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[1] = {buildEnumFormat(&b, width, height)};
+        const spa_pod* params[1] = {buildEnumFormat(&b, offeredWidth, offeredHeight)};
         return pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER |
                                                               PW_STREAM_FLAG_ALLOC_BUFFERS),
                                  params, 1) == 0;
     }
 
-    // Main thread, loop lock not held. Stopping the loop first means no
-    // callback runs while the objects go; closing the connection removes the
-    // node on the daemon's side at once.
-    void teardown() {
-        if (loop != nullptr) pw_thread_loop_stop(loop);
+    // The node and what watches its links. Destroying the stream sends the
+    // node's removal and frees its buffers; nothing waits on the daemon.
+    void destroyStream() {
         while (!links.empty()) unwatchLink(links.begin()->first);
+        // The listener stays until the stream is gone: destroying it hands
+        // back every buffer through onRemoveBuffer, which frees its memfd.
+        if (stream != nullptr) pw_stream_destroy(stream);
+        stream = nullptr;
+        spare = nullptr;
+        hasFormat = false;
+        streaming = false;
+    }
+
+    void destroyObjects() {
+        destroyStream();
         linkOutputs.clear();
         if (registry != nullptr) {
             spa_hook_remove(&registryListener);
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
         }
-        if (stream != nullptr) pw_stream_destroy(stream);
-        if (core != nullptr) pw_core_disconnect(core);
-        if (context != nullptr) pw_context_destroy(context);
-        if (loop != nullptr) pw_thread_loop_destroy(loop);
-        stream = nullptr;
         registry = nullptr;
-        core = nullptr;
-        context = nullptr;
-        loop = nullptr;
-        spare = nullptr;
-        off = true;
+    }
+
+    // --- main thread -------------------------------------------------------
+
+    // The lines of what happened to the connection since the last frame, in
+    // the order it happened: each loss and each answer after one (or after
+    // no daemon at the start) gets its own line. Client locked.
+    void reportConnection() {
+        while (connectsReported + lossesReported < connects + losses) {
+            if (connectsReported == lossesReported) {
+                ++connectsReported;
+                failureReported = false;
+                if (connectsReported > 1 || absenceReported)
+                    ofLogNotice(kModule) << "PipeWire is back: frames are shared again";
+            } else {
+                ++lossesReported;
+                ofLogWarning(kModule) << "PipeWire connection lost (the PipeWire daemon went away): "
+                                         "frames are no longer shared";
+            }
+        }
+        // A stream's error that comes with the loss of the daemon is the loss's.
+        if (!streamError.empty() && !failureReported && client.connected()) {
+            failureReported = true;
+            ofLogWarning(kModule) << "PipeWire connection lost (" << streamError << "): frames are no longer shared";
+            destroyStream();
+        }
     }
 
     // Main thread, loop lock held; does not block. (Pausing the node around
@@ -447,36 +460,45 @@ struct FramePublisher::Impl {
 // ---------------------------------------------------------------------------
 
 FramePublisher::FramePublisher(const std::string& name, int width, int height)
-    : impl_(std::make_unique<Impl>()) {
-    if (!impl_->connect(name, width, height)) {
-        impl_->teardown();
+    : impl_(std::make_unique<Impl>(pw::sharedClient())) {
+    Impl& p = *impl_;
+    p.name = name;
+    p.offeredWidth = width > 0 ? width : 1;
+    p.offeredHeight = height > 0 ? height : 1;
+    // The one wait on the daemon, bounded, so that the line below is true.
+    if (!p.client.waitForAnswer(kFirstAnswer)) {
         ofLogWarning(kModule) << "no PipeWire daemon: frames are not shared";
+        p.absenceReported = true;
     }
+    p.client.addUser(p);
 }
 
 FramePublisher::~FramePublisher() {
-    if (!impl_->off) impl_->teardown();
+    Impl& p = *impl_;
+    p.client.removeUser(p);
+    pw::Client::Lock lock(p.client);
+    p.destroyObjects();
 }
 
 void FramePublisher::rename(const std::string& name) {
-    if (impl_->off) return;
     // A live node's name change reaches neither the registry nor the session
     // manager's lookup by name, so the node is made anew under the new name.
     Impl& p = *impl_;
-    pw_thread_loop_lock(p.loop);
-    pw_stream_destroy(p.stream);
-    p.spare = nullptr;
-    while (!p.links.empty()) p.unwatchLink(p.links.begin()->first);
-    if (!p.createStream(name, p.offeredWidth, p.offeredHeight)) p.markLost("could not create the node");
-    pw_thread_loop_unlock(p.loop);
+    pw::Client::Lock lock(p.client);
+    p.name = name;
+    if (p.core == nullptr) return;
+    p.destroyStream();
+    if (!p.createStream()) p.streamError = "could not create the node";
 }
 
 bool FramePublisher::publish(int width, int height, FillFn fill, void* context) {
     Impl& p = *impl_;
-    if (p.off) return false;
     ++p.frameNumber;
+    pw::Client::Lock lock(p.client);
+    p.reportConnection();
     if (width <= 0 || height <= 0) {
-        if (!p.zeroSizeReported) {
+        // Paused, nothing would be shared anyway: no line.
+        if (p.stream != nullptr && !p.zeroSizeReported) {
             ofLogWarning(kModule) << "publishScreen(): the window is " << width << "x" << height
                                   << ", frame skipped";
             p.zeroSizeReported = true;
@@ -484,19 +506,13 @@ bool FramePublisher::publish(int width, int height, FillFn fill, void* context) 
         return false;
     }
     p.zeroSizeReported = false;
-
-    pw_thread_loop_lock(p.loop);
-    if (p.lost) {
-        std::string reason = p.lostReason;
-        pw_thread_loop_unlock(p.loop);
-        p.teardown();
-        ofLogWarning(kModule) << "PipeWire connection lost (" << reason
-                              << "): frames are no longer shared";
+    if (p.stream == nullptr) {
+        // Paused: the node made with the next connection starts at this size.
+        p.offeredWidth = width;
+        p.offeredHeight = height;
         return false;
     }
-    const bool queued = p.publishLocked(width, height, fill, context);
-    pw_thread_loop_unlock(p.loop);
-    return queued;
+    return p.publishLocked(width, height, fill, context);
 }
 
 }  // namespace of::kit

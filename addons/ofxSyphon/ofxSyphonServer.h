@@ -16,8 +16,8 @@ class FramePublisher;
 class ofxSyphonServer {
 public:
     ofxSyphonServer();
-    // Stops the server: its node is gone for receivers when this returns.
-    // Blocks until the publisher's loop thread has ended.
+    // Stops the server: its node goes for receivers as soon as the daemon
+    // reads that. Never waits on the daemon.
     ~ofxSyphonServer();
 
     ofxSyphonServer(const ofxSyphonServer&) = delete;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <thread>
 
 namespace of::kit {
 
@@ -21,33 +20,42 @@ Mixer::Mixer(int rate) : rate_(rate) { assert(rate > 0); }
 
 // ---- main thread ----
 
-void Mixer::submit(const Command& command) {
-    while (!queue_.push(command)) {
-        if (manual_) {
-            applyCommands();
-        } else {
-            // Only after a thousand unapplied commands: the output thread
-            // empties the queue at its next buffer, a few milliseconds away.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ++submitted_;
+void Mixer::publish(int channel, const Sample* sample, uint32_t generation, bool loop) {
+    Wanted& wanted = wanted_[channel];
+    const uint64_t seq = wanted.seq.load(std::memory_order_relaxed);
+    wanted.seq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    wanted.sample.store(sample, std::memory_order_relaxed);
+    wanted.generation.store(generation, std::memory_order_relaxed);
+    wanted.loop.store(loop, std::memory_order_relaxed);
+    wanted.seq.store(seq + 2, std::memory_order_release);
 }
 
-void Mixer::retire(std::shared_ptr<Sample> sample) {
-    // The command about to be submitted is the one that drops this sample.
-    if (sample) retired_.emplace_back(submitted_ + 1, std::move(sample));
+void Mixer::retire(int channel, std::shared_ptr<Sample> sample) {
+    if (!sample) return;
+    // The state about to be published is the first without this sample. One
+    // entry per channel and sample, so a stalled output costs no memory however
+    // many calls it misses.
+    const uint64_t seq = wanted_[channel].seq.load(std::memory_order_relaxed) + 2;
+    for (Retired& entry : retired_) {
+        if (entry.channel == channel && entry.sample == sample) {
+            entry.seq = seq;
+            return;
+        }
+    }
+    retired_.push_back({channel, seq, std::move(sample)});
 }
 
 void Mixer::collect() {
-    const uint64_t applied = applied_.load(std::memory_order_acquire);
-    std::erase_if(retired_, [applied](const auto& entry) { return entry.first <= applied; });
+    std::erase_if(retired_, [this](const Retired& entry) {
+        return appliedSeq_[entry.channel].load(std::memory_order_acquire) >= entry.seq;
+    });
 }
 
 bool Mixer::busy(int channel) const {
     const Slot& slot = slots_[channel];
     if (slot.generation == 0) return false;
-    if (applied_.load(std::memory_order_acquire) < slot.playSeq) return true;
+    if (appliedSeq_[channel].load(std::memory_order_acquire) < slot.playSeq) return true;
     return playingGeneration_[channel].load(std::memory_order_acquire) == slot.generation;
 }
 
@@ -57,11 +65,11 @@ Voice Mixer::play(std::shared_ptr<Sample> sample, bool loop) {
     for (int channel = 0; channel < kChannels; ++channel) {
         if (busy(channel)) continue;
         Slot& slot = slots_[channel];
-        retire(std::move(slot.sample));
+        retire(channel, std::move(slot.sample));
         slot.sample = std::move(sample);
         slot.generation = nextGeneration();
-        slot.playSeq = submitted_ + 1;
-        submit({Op::Play, loop, channel, slot.generation, slot.sample.get()});
+        publish(channel, slot.sample.get(), slot.generation, loop);
+        slot.playSeq = wanted_[channel].seq.load(std::memory_order_relaxed);
         return {channel, slot.generation};
     }
     return {};
@@ -71,16 +79,17 @@ void Mixer::stop(Voice voice) {
     if (voice.channel < 0 || voice.channel >= kChannels) return;
     Slot& slot = slots_[voice.channel];
     if (slot.generation != voice.generation) return;
-    retire(std::move(slot.sample));
+    retire(voice.channel, std::move(slot.sample));
     slot.generation = 0;
-    submit({Op::Stop, false, voice.channel, voice.generation, nullptr});
+    publish(voice.channel, nullptr, 0, false);
     collect();
 }
 
 void Mixer::setLoop(Voice voice, bool loop) {
     if (voice.channel < 0 || voice.channel >= kChannels) return;
-    if (slots_[voice.channel].generation != voice.generation) return;
-    submit({Op::SetLoop, loop, voice.channel, voice.generation, nullptr});
+    const Slot& slot = slots_[voice.channel];
+    if (slot.generation != voice.generation) return;
+    publish(voice.channel, slot.sample.get(), slot.generation, loop);
 }
 
 bool Mixer::isPlaying(Voice voice) const {
@@ -115,26 +124,34 @@ Mixer::ChannelState Mixer::channelState(int channel) const {
 
 // ---- output thread ----
 
-void Mixer::applyCommands() {
-    Command command;
-    while (queue_.pop(command)) {
-        ++appliedLocal_;
-        Playing& channel = playing_[command.channel];
-        if (command.op == Op::Play) {
-            channel = {command.sample, 0, command.generation, command.loop};
-            position_[command.channel].store(0, std::memory_order_relaxed);
-            playingGeneration_[command.channel].store(command.generation, std::memory_order_release);
-            continue;
-        }
-        if (channel.generation != command.generation || !channel.sample) continue;
-        if (command.op == Op::SetLoop) {
-            channel.loop = command.loop;
-        } else {
+void Mixer::takeWanted() {
+    for (int index = 0; index < kChannels; ++index) {
+        Wanted& wanted = wanted_[index];
+        const uint64_t seq = wanted.seq.load(std::memory_order_acquire);
+        Playing& channel = playing_[index];
+        if (seq == channel.seq || (seq & 1) != 0) continue;
+        const Sample* sample = wanted.sample.load(std::memory_order_relaxed);
+        const uint32_t generation = wanted.generation.load(std::memory_order_relaxed);
+        const bool loop = wanted.loop.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (wanted.seq.load(std::memory_order_relaxed) != seq) continue;  // being rewritten: next time
+
+        channel.seq = seq;
+        if (!sample) {
             channel.sample = nullptr;
-            playingGeneration_[command.channel].store(0, std::memory_order_release);
+            playingGeneration_[index].store(0, std::memory_order_release);
+        } else if (generation != channel.generation) {
+            // A new playing starts from the beginning.
+            channel = {sample, 0, generation, loop, seq};
+            position_[index].store(0, std::memory_order_relaxed);
+            playingGeneration_[index].store(generation, std::memory_order_release);
+        } else {
+            // The same playing: only its loop setting changes (a finished
+            // one-shot stays finished).
+            channel.loop = loop;
         }
+        appliedSeq_[index].store(seq, std::memory_order_release);
     }
-    applied_.store(appliedLocal_, std::memory_order_release);
 }
 
 void Mixer::mixChannel(int index, float* out, int frames) {
@@ -163,9 +180,12 @@ void Mixer::mixChannel(int index, float* out, int frames) {
     position_[index].store(channel.position, std::memory_order_release);
 }
 
-void Mixer::render(float* out, int frames) {
-    applyCommands();
+bool Mixer::render(float* out, int frames, Puller puller) {
+    if (puller == Puller::Output) outputPulls_.fetch_add(1, std::memory_order_acq_rel);
     std::fill(out, out + frames * 2, 0.0f);
+    if (rendering_.exchange(true, std::memory_order_acquire)) return false;
+
+    takeWanted();
     for (int channel = 0; channel < kChannels; ++channel)
         if (playing_[channel].sample) mixChannel(channel, out, frames);
 
@@ -175,6 +195,8 @@ void Mixer::render(float* out, int frames) {
         history_[(start + i) % kHistory].store(out[2 * i], std::memory_order_release);
     historyWritten_.store(start + frames, std::memory_order_release);
     rendered_.fetch_add(frames, std::memory_order_acq_rel);
+    rendering_.store(false, std::memory_order_release);
+    return true;
 }
 
 }  // namespace of::kit

@@ -3,16 +3,20 @@
 // 1 and centre pan, mixed into interleaved stereo float.
 //
 // Two sides. The main thread owns the channel bookkeeping and the samples;
-// it sends Play, Stop and SetLoop commands through a lock-free queue, so the
-// commands of one frame reach the output thread whole and in order (a play
-// followed by a stop leaves the channel stopped). The output thread applies
-// them at the start of each render and publishes what it did through atomics:
-// the count of commands applied, each channel's playing generation and its
-// position. A sample that a channel stops using is kept alive by the main
-// side until the output thread has applied the command that dropped it, and
-// is then released on the main thread, so the output thread never frees.
+// for each channel it publishes the state it wants (which sample, which
+// playing of it, whether it loops) and returns at once, whatever the output
+// does: a later call overwrites an earlier one that the output has not seen
+// yet, so the latest play, stop and loop setting win (a play followed by a
+// stop leaves the channel stopped). The output thread picks up every changed
+// channel at the start of each render and publishes what it did through
+// atomics: each channel's applied state, playing generation and position. A
+// sample that a channel stops using is kept alive by the main side until the
+// output has applied a state without it, and is then released on the main
+// thread, so the output thread never frees.
+//
+// Whoever renders (the device's thread, or the silent sink standing in for
+// it) goes through render(), which never lets two threads mix at once.
 
-#include "CommandQueue.h"
 #include "Sample.h"
 
 #include <array>
@@ -20,7 +24,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace of::kit {
@@ -38,13 +41,17 @@ public:
     // Channel 0 of the output kept for the spectrum: twice the largest transform.
     static constexpr int kHistory = 32768;
 
+    // Who calls render: the output that the mixer was started with, or the
+    // silent sink standing in for it. Only the output's calls count as its pulls.
+    enum class Puller : uint8_t { Output, StandIn };
+
     explicit Mixer(int rate);
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     int rate() const { return rate_; }
 
-    // ---- main thread; never block (a full queue waits for the output thread) ----
+    // ---- main thread; never block, never wait on the output ----
 
     // Starts the sample from its beginning on a free channel. An invalid Voice
     // when every channel is busy.
@@ -59,13 +66,15 @@ public:
     // the output thread wait.
     void latestOutput(float* dest, int count) const;
 
-    // Set by the owner: true while the mixer is pulled by hand on the main
-    // thread, where a full queue is drained in place instead of waited on.
-    void setPulledOnMainThread(bool manual) { manual_ = manual; }
+    // ---- output thread, or the stand-in's ----
+    // No allocation, no lock, no system call. When the other puller is inside
+    // render at this moment, writes silence instead and returns false.
+    bool render(float* out, int frames, Puller puller = Puller::Output);
 
-    // ---- output thread (or the main thread when pulled by hand) ----
-    // No allocation, no lock, no system call.
-    void render(float* out, int frames);
+    // ---- any thread ----
+    // How many times the output has called render: the sign that it runs.
+    uint64_t outputPulls() const { return outputPulls_.load(std::memory_order_acquire); }
+    uint64_t framesRendered() const { return rendered_.load(std::memory_order_acquire); }
 
     // ---- inspection for tests; main thread ----
     struct ChannelState {
@@ -74,16 +83,17 @@ public:
         std::string sample;    // the sample's name
     };
     ChannelState channelState(int channel) const;
-    uint64_t framesRendered() const { return rendered_.load(std::memory_order_acquire); }
 
 private:
-    enum class Op : uint8_t { Play, Stop, SetLoop };
-    struct Command {
-        Op op;
-        bool loop;
-        int channel;
-        uint32_t generation;
-        const Sample* sample;
+    // What the main thread wants of a channel, published like a sequence
+    // lock: seq is odd while the main thread writes, and the output takes the
+    // fields only when it reads the same even seq before and after them (else
+    // it keeps what it had and looks again at the next render).
+    struct Wanted {
+        std::atomic<uint64_t> seq{0};
+        std::atomic<const Sample*> sample{nullptr};
+        std::atomic<uint32_t> generation{0};
+        std::atomic<bool> loop{false};
     };
     // Output thread's view of a channel.
     struct Playing {
@@ -91,41 +101,49 @@ private:
         int64_t position = 0;
         uint32_t generation = 0;
         bool loop = false;
+        uint64_t seq = 0;  // the Wanted::seq it was taken from
     };
     // Main thread's view of a channel.
     struct Slot {
         std::shared_ptr<Sample> sample;
         uint32_t generation = 0;  // 0: not claimed by a player
-        uint64_t playSeq = 0;     // the sequence number of its Play command
+        uint64_t playSeq = 0;     // the seq that started this generation
+    };
+    // A sample that a channel dropped at seq, kept until the output has applied it.
+    struct Retired {
+        int channel;
+        uint64_t seq;
+        std::shared_ptr<Sample> sample;
     };
 
-    void submit(const Command& command);
-    void retire(std::shared_ptr<Sample> sample);
+    void publish(int channel, const Sample* sample, uint32_t generation, bool loop);
+    void retire(int channel, std::shared_ptr<Sample> sample);
     bool busy(int channel) const;
-    void applyCommands();
+    void takeWanted();
     void mixChannel(int channel, float* out, int frames);
 
     const int rate_;
-    bool manual_ = false;
 
     // main thread
     std::array<Slot, kChannels> slots_;
-    std::vector<std::pair<uint64_t, std::shared_ptr<Sample>>> retired_;
-    uint64_t submitted_ = 0;
+    std::vector<Retired> retired_;  // at most one entry per channel and sample
 
-    // shared
-    CommandQueue<Command, 1024> queue_;
-    std::atomic<uint64_t> applied_{0};
+    // shared: written by the main thread, read by the output
+    std::array<Wanted, kChannels> wanted_;
+    // shared: written by the output, read by the main thread
+    std::array<std::atomic<uint64_t>, kChannels> appliedSeq_{};
     std::array<std::atomic<uint32_t>, kChannels> playingGeneration_{};
     std::array<std::atomic<int64_t>, kChannels> position_{};
     std::atomic<uint64_t> rendered_{0};
+    std::atomic<uint64_t> outputPulls_{0};
     std::atomic<uint64_t> historyWriting_{0};
     std::atomic<uint64_t> historyWritten_{0};
     std::array<std::atomic<float>, kHistory> history_{};
+    // shared between the two pullers: true while one of them is inside render
+    std::atomic<bool> rendering_{false};
 
-    // output thread
+    // whichever thread is inside render (one at a time, see rendering_)
     std::array<Playing, kChannels> playing_;
-    uint64_t appliedLocal_ = 0;
 };
 
 }  // namespace of::kit

@@ -1,16 +1,15 @@
 #include "PipeWireOutput.h"
 
+#include "BufferSize.h"
 #include "Mixer.h"
-#include "PipeWireSupport.h"
+#include "PipeWireClient.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
-#include <spa/utils/dict.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <string>
 
 namespace of::kit {
@@ -19,65 +18,96 @@ namespace {
 
 constexpr int kDefaultRate = 48000;
 constexpr uint32_t kStride = 2 * sizeof(float);
-constexpr double kAnswerSeconds = 1.0;
+constexpr std::chrono::milliseconds kAnswerBound{1000};
 
 }  // namespace
 
-struct PipeWireOutput::Impl {
-    pw_thread_loop* loop = nullptr;
-    pw_context* context = nullptr;
-    pw_core* core = nullptr;
+// The stream's side of the client: made in connected(), destroyed in lost(),
+// both on the loop thread with the client locked (or on the main thread inside
+// a Lock, see Client::addUser).
+struct PipeWireOutput::Impl : pw::Client::User {
+    pw::Client& client;
+    const int rate;
+    // Set by start before the client may call connected(); read on the data thread.
+    Mixer* mixer = nullptr;
+
+    // Under the client's lock.
     pw_stream* stream = nullptr;
-    spa_hook coreListener{};
     spa_hook streamListener{};
 
-    // Written on the loop thread, read by the main thread under the loop's lock.
-    int rate = kDefaultRate;
-    int syncSeq = -1;
-    bool synced = false;
-    bool failed = false;
-
-    // Set before the stream connects; read on the data thread.
-    Mixer* mixer = nullptr;
+    // Written under the client's lock or on the data thread; read on any thread.
+    std::atomic<bool> streaming{false};
+    std::atomic<uint64_t> losses{0};
     std::atomic<int> quantum{0};
-    std::atomic<bool> lost{false};
 
-    // Loop thread; never blocks. Once the stream or the connection fails,
-    // nothing of them works again.
-    void markFailed() {
-        failed = true;
-        lost.store(true, std::memory_order_release);
-        pw_thread_loop_signal(loop, false);
-    }
+    Impl(pw::Client& c, int r) : client(c), rate(r) {}
 
-    static void onCoreInfo(void* data, const pw_core_info* info) {
-        auto* self = static_cast<Impl*>(data);
-        if (!info->props) return;
-        if (const char* rate = spa_dict_lookup(info->props, "default.clock.rate")) {
-            const long value = std::strtol(rate, nullptr, 10);
-            if (value >= 8000 && value <= 384000) self->rate = static_cast<int>(value);
+    void connected(pw_core* core) override {
+        destroyStream();
+        const std::string latency =
+            std::to_string(framesPerBuffer(OutputKind::PipeWire, rate)) + "/" + std::to_string(rate);
+        stream = pw_stream_new(core, "visualizer",
+                               pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                                                 PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME, "visualizer",
+                                                 PW_KEY_APP_NAME, "visualizer", PW_KEY_NODE_LATENCY,
+                                                 latency.c_str(), nullptr));
+        if (!stream) return;
+        static const pw_stream_events streamEvents = [] {
+            pw_stream_events events{};
+            events.version = PW_VERSION_STREAM_EVENTS;
+            events.state_changed = &Impl::onStateChanged;
+            events.process = &Impl::onProcess;
+            return events;
+        }();
+        pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
+
+        spa_audio_info_raw format{};
+        format.format = SPA_AUDIO_FORMAT_F32;
+        format.rate = static_cast<uint32_t>(rate);
+        format.channels = 2;
+        format.position[0] = SPA_AUDIO_CHANNEL_FL;
+        format.position[1] = SPA_AUDIO_CHANNEL_FR;
+        uint8_t storage[1024];
+        spa_pod_builder builder{};
+        spa_pod_builder_init(&builder, storage, sizeof storage);
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+        const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                        PW_STREAM_FLAG_RT_PROCESS);
+        // Linking the stream is the session manager's business and may take a
+        // while; nothing waits for it.
+        if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) != 0) {
+            destroyStream();
+            return;
         }
+        streaming.store(true, std::memory_order_release);
     }
 
-    // Loop thread; never blocks.
-    static void onCoreDone(void* data, uint32_t id, int seq) {
-        auto* self = static_cast<Impl*>(data);
-        if (id == PW_ID_CORE && seq == self->syncSeq) {
-            self->synced = true;
-            pw_thread_loop_signal(self->loop, false);
-        }
+    void lost() override {
+        gone();
+        destroyStream();
     }
 
-    // Loop thread; never blocks.
-    static void onCoreError(void* data, uint32_t id, int, int res, const char*) {
-        if (id == PW_ID_CORE || res == -EPIPE) static_cast<Impl*>(data)->markFailed();
+    // Loop thread. The stream that took sound is gone with its daemon.
+    void gone() {
+        if (streaming.exchange(false, std::memory_order_acq_rel)) losses.fetch_add(1, std::memory_order_acq_rel);
     }
 
-    // Loop thread; never blocks.
+    // Under the client's lock. Waits for the data thread to let go of the
+    // mixer, never for the daemon.
+    void destroyStream() {
+        streaming.store(false, std::memory_order_release);
+        if (!stream) return;
+        spa_hook_remove(&streamListener);
+        pw_stream_destroy(stream);
+        stream = nullptr;
+    }
+
+    // Loop thread; never blocks. A stream that the daemon drops takes no
+    // sound until the next connection. An error is not the end: the session
+    // manager says "no node available" while there is no sink yet, and links
+    // the stream when one comes.
     static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
-        auto* self = static_cast<Impl*>(data);
-        if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && old != state))
-            self->markFailed();
+        if (state == PW_STREAM_STATE_UNCONNECTED && old != state) static_cast<Impl*>(data)->gone();
     }
 
     // Data thread (real time). Renders the mixer into the stream's buffer: no
@@ -98,135 +128,51 @@ struct PipeWireOutput::Impl {
         }
         pw_stream_queue_buffer(self->stream, buffer);
     }
-
-    // Main thread, with the loop locked; blocks until done() holds, the
-    // connection fails or the time is up.
-    template <typename Done>
-    bool waitFor(Done done, double seconds) {
-        timespec deadline{};
-        pw_thread_loop_get_time(loop, &deadline, static_cast<int64_t>(seconds * SPA_NSEC_PER_SEC));
-        while (!done() && !failed) {
-            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
-        }
-        return done() && !failed;
-    }
-
-    // Main thread. The loop thread is stopped first, so the objects can be
-    // destroyed without its lock even when the daemon is gone.
-    ~Impl() {
-        if (loop) pw_thread_loop_stop(loop);
-        if (stream) pw_stream_destroy(stream);  // waits for the data thread to let go
-        if (core) pw_core_disconnect(core);
-        if (context) pw_context_destroy(context);
-        if (loop) pw_thread_loop_destroy(loop);
-    }
 };
 
-int PipeWireOutput::framesPerQuantum(int rate) { return std::max(1, rate * 256 / 48000); }
+PipeWireOutput::PipeWireOutput(int rate) : rate_(rate) {}
 
-PipeWireOutput::PipeWireOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-
-PipeWireOutput::~PipeWireOutput() = default;
-
-std::unique_ptr<PipeWireOutput> PipeWireOutput::connect() {
-    initPipeWireOnce();
-    auto impl = std::make_unique<Impl>();
-    impl->loop = pw_thread_loop_new("visualizer-sound", nullptr);
-    if (!impl->loop) return nullptr;
-    impl->context = pw_context_new(pw_thread_loop_get_loop(impl->loop),
-                                   pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
-                                                     "visualizer", nullptr),
-                                   0);
-    if (!impl->context) return nullptr;
-    // Fails at once when there is no daemon's socket to connect to.
-    impl->core = pw_context_connect(impl->context, nullptr, 0);
-    if (!impl->core) return nullptr;
-
-    static const pw_core_events coreEvents = [] {
-        pw_core_events events{};
-        events.version = PW_VERSION_CORE_EVENTS;
-        events.info = &Impl::onCoreInfo;
-        events.done = &Impl::onCoreDone;
-        events.error = &Impl::onCoreError;
-        return events;
-    }();
-    pw_core_add_listener(impl->core, &impl->coreListener, &coreEvents, impl.get());
-    if (pw_thread_loop_start(impl->loop) != 0) return nullptr;
-
-    pw_thread_loop_lock(impl->loop);
-    impl->syncSeq = pw_core_sync(impl->core, PW_ID_CORE, 0);
-    Impl* self = impl.get();
-    const bool answered = impl->waitFor([self] { return self->synced; }, kAnswerSeconds);
-    pw_thread_loop_unlock(impl->loop);
-    if (!answered) return nullptr;
-    return std::unique_ptr<PipeWireOutput>(new PipeWireOutput(std::move(impl)));
+PipeWireOutput::~PipeWireOutput() {
+    if (!impl_) return;
+    impl_->client.removeUser(*impl_);
+    pw::Client::Lock lock(impl_->client);
+    impl_->destroyStream();
 }
 
-int PipeWireOutput::rate() const { return impl_->rate; }
+bool PipeWireOutput::open() {
+    pw::Client& client = pw::sharedClient();
+    const bool answered = client.waitForAnswer(kAnswerBound);
+    if (rate_ == 0) rate_ = client.clockRate() > 0 ? client.clockRate() : kDefaultRate;
+    return answered;
+}
 
 bool PipeWireOutput::start(Mixer& mixer) {
-    Impl& p = *impl_;
-    p.mixer = &mixer;
-    const std::string latency = std::to_string(framesPerQuantum(p.rate)) + "/" + std::to_string(p.rate);
-
-    pw_thread_loop_lock(p.loop);
-    p.stream = pw_stream_new(p.core, "visualizer",
-                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                                               PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME, "visualizer",
-                                               PW_KEY_APP_NAME, "visualizer", PW_KEY_NODE_LATENCY,
-                                               latency.c_str(), nullptr));
-    if (!p.stream) {
-        pw_thread_loop_unlock(p.loop);
-        return false;
-    }
-    static const pw_stream_events streamEvents = [] {
-        pw_stream_events events{};
-        events.version = PW_VERSION_STREAM_EVENTS;
-        events.state_changed = &Impl::onStateChanged;
-        events.process = &Impl::onProcess;
-        return events;
-    }();
-    pw_stream_add_listener(p.stream, &p.streamListener, &streamEvents, &p);
-
-    spa_audio_info_raw format{};
-    format.format = SPA_AUDIO_FORMAT_F32;
-    format.rate = static_cast<uint32_t>(p.rate);
-    format.channels = 2;
-    format.position[0] = SPA_AUDIO_CHANNEL_FL;
-    format.position[1] = SPA_AUDIO_CHANNEL_FR;
-    uint8_t storage[1024];
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, storage, sizeof storage);
-    const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-
-    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                                    PW_STREAM_FLAG_RT_PROCESS);
-    bool accepted = pw_stream_connect(p.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
-    // One round trip: the daemon has taken the stream. Linking it is the
-    // session manager's business and may take a while; setup need not wait.
-    if (accepted) {
-        p.synced = false;
-        p.syncSeq = pw_core_sync(p.core, PW_ID_CORE, 0);
-        Impl* self = &p;
-        accepted = p.waitFor([self] { return self->synced; }, kAnswerSeconds);
-    }
-    pw_thread_loop_unlock(p.loop);
-    return accepted;
+    if (rate_ == 0) rate_ = kDefaultRate;
+    pw::Client& client = pw::sharedClient();
+    impl_ = std::make_unique<Impl>(client, rate_);
+    impl_->mixer = &mixer;
+    client.addUser(*impl_);
+    // Under the lock a core means that connected() has run for this stream.
+    pw::Client::Lock lock(client);
+    return client.core() == nullptr || impl_->stream != nullptr;
 }
 
+bool PipeWireOutput::lost() const { return !impl_ || !impl_->streaming.load(std::memory_order_acquire); }
+
+uint64_t PipeWireOutput::losses() const { return impl_ ? impl_->losses.load(std::memory_order_acquire) : 0; }
+
 double PipeWireOutput::latencySeconds() const {
+    if (!impl_) return 0.0;
     const Impl& p = *impl_;
     const int quantum = p.quantum.load(std::memory_order_relaxed);
-    double seconds = static_cast<double>(quantum > 0 ? quantum : framesPerQuantum(p.rate)) / p.rate;
+    double seconds = static_cast<double>(quantum > 0 ? quantum : framesPerBuffer(OutputKind::PipeWire, rate_)) / rate_;
+    pw::Client::Lock lock(p.client);
     pw_time time{};
-    // pw_stream_get_time_n reads a consistent copy of what the data thread last wrote.
     if (p.stream && pw_stream_get_time_n(p.stream, &time, sizeof time) == 0 && time.rate.denom > 0) {
         seconds += static_cast<double>(time.delay) * time.rate.num / time.rate.denom;
-        seconds += static_cast<double>(time.buffered) / p.rate;
+        seconds += static_cast<double>(time.buffered) / rate_;
     }
     return seconds;
 }
-
-bool PipeWireOutput::lost() const { return impl_->lost.load(std::memory_order_acquire); }
 
 }  // namespace of::kit

@@ -1,7 +1,7 @@
 #include "PortAudioOutput.h"
 
+#include "BufferSize.h"
 #include "Mixer.h"
-#include "ofMath.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -31,22 +31,20 @@ int renderCallback(const void*, void* output, unsigned long frames, const PaStre
 
 }  // namespace
 
-int PortAudioOutput::framesPerBuffer(int rate) { return ofNextPow2(rate * 256 / 48000); }
-
-PortAudioOutput::PortAudioOutput(int device, int rate, double lowLatency)
-    : device_(device), rate_(rate), lowLatency_(lowLatency) {}
-
-std::unique_ptr<PortAudioOutput> PortAudioOutput::openDefault() {
+bool PortAudioOutput::open() {
     silenceHostLibraries();
-    if (Pa_Initialize() != paNoError) return nullptr;
+    if (Pa_Initialize() != paNoError) return false;
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!info) {
         Pa_Terminate();
-        return nullptr;
+        return false;
     }
-    const int rate = info->defaultSampleRate > 0 ? static_cast<int>(info->defaultSampleRate) : 44100;
-    return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(device, rate, info->defaultLowOutputLatency));
+    initialized_ = true;
+    device_ = device;
+    if (info->defaultSampleRate > 0) rate_ = static_cast<int>(info->defaultSampleRate);
+    lowLatency_ = info->defaultLowOutputLatency;
+    return true;
 }
 
 bool PortAudioOutput::start(Mixer& mixer) {
@@ -56,8 +54,8 @@ bool PortAudioOutput::start(Mixer& mixer) {
     parameters.sampleFormat = paFloat32;
     parameters.suggestedLatency = lowLatency_;
     PaStream* stream = nullptr;
-    if (Pa_OpenStream(&stream, nullptr, &parameters, rate_, framesPerBuffer(rate_), paNoFlag,
-                      &renderCallback, &mixer) != paNoError)
+    if (Pa_OpenStream(&stream, nullptr, &parameters, rate_, framesPerBuffer(OutputKind::PortAudio, rate_),
+                      paNoFlag, &renderCallback, &mixer) != paNoError)
         return false;
     if (Pa_StartStream(stream) != paNoError) {
         Pa_CloseStream(stream);
@@ -73,7 +71,7 @@ PortAudioOutput::~PortAudioOutput() {
         Pa_StopStream(stream_);
         Pa_CloseStream(stream_);
     }
-    Pa_Terminate();
+    if (initialized_) Pa_Terminate();
 }
 
 }  // namespace of::kit

@@ -1,47 +1,40 @@
 #pragma once
 // The default output device through PortAudio: stereo float at the device's
-// low latency and a power-of-two buffer; PortAudio's callback thread renders
-// the mixer.
+// low latency and PortAudio's buffer size (BufferSize.h); PortAudio's callback
+// thread renders the mixer.
 
 #include "SoundOutput.h"
-
-#include <memory>
 
 typedef void PaStream;
 
 namespace of::kit {
 
-class Mixer;
-
 class PortAudioOutput : public SoundOutput {
 public:
-    // Main thread; blocks while PortAudio probes the host. Initializes
-    // PortAudio with ALSA's and JACK's console messages silenced; nullptr (and
-    // PortAudio terminated again) when there is no default output device.
-    static std::unique_ptr<PortAudioOutput> openDefault();
-
+    PortAudioOutput() = default;
     // Main thread. Stops and closes the stream (blocks until the callback has
-    // returned), then terminates PortAudio.
+    // returned), then terminates PortAudio when open had initialized it.
     ~PortAudioOutput() override;
-
-    // Main thread. The device's default rate, or 44100 when it gives none.
-    int rate() const { return rate_; }
-    // Main thread; blocks while the stream opens. False when it cannot be
-    // opened or started.
-    bool start(Mixer& mixer);
+    PortAudioOutput(const PortAudioOutput&) = delete;
+    PortAudioOutput& operator=(const PortAudioOutput&) = delete;
 
     const char* name() const override { return "PortAudio"; }
+    // Blocks while PortAudio probes the host, with ALSA's and JACK's console
+    // messages silenced. False (and PortAudio terminated again) when there is
+    // no default output device.
+    bool open() override;
+    // The device's default rate, or 44100 when it gives none.
+    int rate() const override { return rate_; }
+    // Blocks while the stream opens. False when it cannot be opened or started.
+    bool start(Mixer& mixer) override;
     double latencySeconds() const override { return latency_; }
 
-    // The frames per buffer at a rate: about 5 ms, a power of two (256 at 44.1 and 48 kHz).
-    static int framesPerBuffer(int rate);
-
 private:
-    PortAudioOutput(int device, int rate, double lowLatency);
-
-    int device_;
-    int rate_;
-    double lowLatency_;
+    // All main thread; PortAudio's callback sees only the mixer.
+    bool initialized_ = false;
+    int device_ = -1;
+    int rate_ = 44100;
+    double lowLatency_ = 0.0;
     double latency_ = 0.0;
     PaStream* stream_ = nullptr;
 };

@@ -22,6 +22,7 @@ bool ofSoundPlayer::load(const std::string& fileName, bool /*stream: always deco
     unload();
     const std::string path = ofToDataPath(fileName);
     of::kit::sound::ensureStarted();
+    of::kit::sound::update();
     sample = of::kit::decodeSampleFile(path, of::kit::sound::mixer()->rate());
     if (!sample) {
         ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << path << "\"";
@@ -36,6 +37,7 @@ void ofSoundPlayer::unload() {
 }
 
 void ofSoundPlayer::play() {
+    of::kit::sound::update();
     Mixer* mixer = of::kit::sound::mixer();
     if (!sample || !mixer) return;
     stop();
@@ -46,12 +48,14 @@ void ofSoundPlayer::play() {
 }
 
 void ofSoundPlayer::stop() {
+    of::kit::sound::update();
     if (Mixer* mixer = of::kit::sound::mixer(); mixer && channel >= 0) mixer->stop({channel, generation});
     channel = -1;
 }
 
 void ofSoundPlayer::setLoop(bool shouldLoop) {
     loop = shouldLoop;
+    of::kit::sound::update();
     if (Mixer* mixer = of::kit::sound::mixer(); mixer && channel >= 0) mixer->setLoop({channel, generation}, loop);
 }
 
@@ -73,8 +77,9 @@ float* ofSoundGetSpectrum(int nBands) {
         nBands = std::clamp(nBands, 1, SpectrumAnalyzer::kMaxBands);
     }
     bands.fill(0.0f);
+    // Called once per frame: the step that acts on what the outputs reported.
+    of::kit::sound::update();
     if (Mixer* mixer = of::kit::sound::mixer()) {
-        mixer->collect();
         mixer->latestOutput(latest.data(), SpectrumAnalyzer::binsFor(nBands) * 2);
         analyzer.analyze(latest.data(), nBands, bands.data());
     }

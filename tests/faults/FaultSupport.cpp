@@ -135,6 +135,34 @@ unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline) {
     return found.empty() ? 0 : std::stoul(found);
 }
 
+Footprint footprintOf(pid_t pid) {
+    Footprint footprint;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(proc + "/fd", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored))
+        ++footprint.fds;
+    for (auto it = std::filesystem::directory_iterator(proc + "/task", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored))
+        ++footprint.threads;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) footprint.rssKb = std::stol(line.substr(6));
+    }
+    return footprint;
+}
+
+bool gstReceives(const std::string& runtimeDir, const std::string& node, int width, int height, int count) {
+    const std::string file = testsupport::tempPath("frames.rgba");
+    runCommand(withRuntime(runtimeDir, "timeout 20 gst-launch-1.0 -q pipewiresrc target-object=" + node +
+                                           " num-buffers=" + std::to_string(count) +
+                                           " ! videoconvert ! video/x-raw,format=RGBA ! filesink location=" + file +
+                                           " >/dev/null"));
+    const auto size = std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0;
+    std::filesystem::remove(file);
+    return size == std::uintmax_t(width) * height * 4 * count;
+}
+
 // ---------------------------------------------------------------------------
 
 struct Screen::Impl {
@@ -260,12 +288,38 @@ bool PrivatePipeWire::start() {
     return ready;
 }
 
+void PrivatePipeWire::signal(int number) {
+    for (auto* daemon : {&pipewire_, &wireplumber_}) {
+        if (*daemon) (*daemon)->signal(number);
+    }
+}
+
 void PrivatePipeWire::kill() {
     for (auto* daemon : {&pipewire_, &wireplumber_}) {
         if (!*daemon) continue;
         (*daemon)->signal(SIGKILL);
         (*daemon)->wait(3s);
         daemon->reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        const auto eq = entry.find('=');
+        const std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+        else unsetenv(it->first.c_str());
     }
 }
 

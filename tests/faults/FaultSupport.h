@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir = ""
 // The program's visible window, waited for; 0 when none appeared.
 unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 10s);
 
+// What a process holds, read from /proc: open file descriptors, threads and
+// resident memory.
+struct Footprint {
+    int fds = 0;
+    int threads = 0;
+    long rssKb = 0;
+};
+Footprint footprintOf(pid_t pid);
+
+// Whether an independent receiver (GStreamer's pipewiresrc, on the daemon
+// behind `runtimeDir`) gets `count` frames of width x height from the node.
+bool gstReceives(const std::string& runtimeDir, const std::string& node, int width, int height, int count = 3);
+
 // One connection to the session's X server.
 class Screen {
 public:
@@ -110,6 +124,8 @@ public:
     ~PrivatePipeWire();
     bool start();
     void kill();
+    // Sends the signal to PipeWire and WirePlumber (SIGSTOP hangs them, SIGCONT goes on).
+    void signal(int number);
     const std::string& runtimeDir() const { return dir_.path(); }
     // The environment a program needs to reach these daemons and nothing else.
     std::vector<std::string> environment() const;
@@ -121,6 +137,19 @@ public:
 private:
     PrivateDir dir_;
     std::unique_ptr<testsupport::ChildProcess> bus_, pipewire_, wireplumber_;
+};
+
+// Sets environment variables of this process for its lifetime (an empty
+// value unsets one), then puts back what was there.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::string>& entries);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace faults

@@ -9,26 +9,55 @@
 // PipeWire and WirePlumber killed under the running program, then started
 // again. These are the test's own daemons in a runtime folder of its own, so
 // that the session's daemons (and other tests) are never touched. The sound
-// and the frame publisher are both PipeWire clients of the same daemon, so
-// both lose it.
+// and the frame publisher share the kit's one PipeWire client: both lose the
+// daemon together and come back with the next one.
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 using testsupport::ChildProcess;
 
 const std::string kLostLine =
     "[warning] ofxSyphonServer: PipeWire connection lost (the PipeWire daemon went away): "
     "frames are no longer shared";
+const std::string kBackLine = "[notice ] ofxSyphonServer: PipeWire is back: frames are shared again";
 const std::string kSoundLostLine = "[warning] ofSoundStream: lost the sound output device; playing silently";
+// The sound output's own line when its stream is back on the new daemon.
+const std::string kSoundBackLine = "[notice ] ofSoundStream: PipeWire is back: sound plays again";
+
+// Whether the program's sound stream is linked to the null sink of the
+// daemon behind runtimeDir, both sides.
+bool soundReachesNullSink(const std::string& runtimeDir) {
+    const std::string links = testsupport::runCommand("XDG_RUNTIME_DIR='" + runtimeDir + "' pw-link -l 2>/dev/null");
+    return links.find("visualizer:output_FL\n  |-> null-sink:playback_FL") != std::string::npos &&
+           links.find("visualizer:output_FR\n  |-> null-sink:playback_FR") != std::string::npos;
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+long countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+// The lines that each restart adds, in any order: each part reports on its own.
+std::vector<std::string> linesOfRestarts(int restarts) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < restarts; ++i) {
+        for (const std::string& line : {kLostLine, kBackLine, kSoundLostLine, kSoundBackLine}) {
+            // The silent sink stays for good once taken, so its line comes once.
+            if (line.empty() || (line == kSoundLostLine && kSoundBackLine.empty() && i > 0)) continue;
+            lines.push_back(line);
+        }
+    }
     return lines;
 }
 
@@ -39,10 +68,9 @@ int spectrumChange(faults::Screen& screen, unsigned long window) {
     return std::max(faults::stylesChange(screen, window, 700ms), faults::stylesChange(screen, window, 1100ms));
 }
 
-// The program still running, then ended by SIGTERM: status 0 within 2 s and
-// exactly the two lost lines, in either order (each part reports on its own
-// frame), and nothing on stderr.
-void expectRunningThenPromptCleanEnd(ChildProcess& app) {
+// The program still running, then ended by SIGTERM: status 0 within 2 s,
+// exactly these lines in any order, and nothing on stderr.
+void expectRunningThenPromptCleanEnd(ChildProcess& app, const std::vector<std::string>& lines) {
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);
     const auto status = app.wait(2s);
@@ -51,40 +79,76 @@ void expectRunningThenPromptCleanEnd(ChildProcess& app) {
         app.wait(5s);
     }
     EXPECT_EQ(status, 0) << (status ? "ended by signal " + std::to_string(app.termSignal) : "no end on SIGTERM");
-    EXPECT_THAT(linesOf(app.out()), UnorderedElementsAre(kLostLine, kSoundLostLine)) << app.out();
+    EXPECT_THAT(linesOf(app.out()), UnorderedElementsAreArray(lines)) << app.out();
     EXPECT_EQ(app.err(), "");
 }
 
-// Sharing ends with one line and is not taken up again when a daemon is
-// back: frames are shared again only after a restart of the program. The
-// sound goes on silently and stays there too.
-TEST(DaemonRestart, SharingEndsWithOneLineAndDoesNotComeBack) {
+// The program on the test's own daemons, its node listed and its window up.
+struct Running {
     faults::PrivatePipeWire daemons;
-    ASSERT_TRUE(daemons.start());
-    const std::string& runtime = daemons.runtimeDir();
-    ChildProcess app({faults::kBinary}, daemons.environment());
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", runtime); }, 10s));
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::clientsOf(app.pid, runtime).size() == 2; }, 3s));
-    EXPECT_THAT(faults::clientsOf(app.pid, runtime), ElementsAre("visualizer", "visualizer"));
-    EXPECT_THAT(faults::clientsOf(app.pid), IsEmpty()) << "a client on the session's daemon";
-    const unsigned long window = faults::windowOf(app.pid);
-    ASSERT_NE(window, 0u);
+    bool started = daemons.start();
+    ChildProcess app{{faults::kBinary}, daemons.environment()};
+    bool listed = faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
+    unsigned long window = faults::windowOf(app.pid);
+
+    bool ready() const { return started && listed && window != 0; }
+    // Kills the daemons and starts them again; "" once the program has said
+    // both lines of restart `n` (from 1) and its node is listed again, else
+    // what did not happen.
+    std::string restart(int n) {
+        daemons.kill();
+        if (!waitForLine(kLostLine, n, 5s)) return "no lost line";
+        if (!daemons.start()) return "the daemons did not start";
+        if (!waitForLine(kBackLine, n, 10s)) return "no back line";
+        if (!faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 5s))
+            return "the node is not listed";
+        return "";
+    }
+    bool waitForLine(const std::string& line, long count, std::chrono::milliseconds deadline) {
+        return faults::waitUntil([&] { return countOf(linesOf(app.out()), line) >= count; }, deadline);
+    }
+};
+
+// Sharing pauses with one line and comes back with the next daemon: the node
+// under the same name at the window's size of now (it was resized meanwhile),
+// frames for a receiver that stayed and for one that comes new, one line
+// each. The picture never stops.
+TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
+    Running run;
+    ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
+    const std::string& runtime = run.daemons.runtimeDir();
+    EXPECT_THAT(faults::clientsOf(run.app.pid, runtime), Each(std::string("visualizer")));
+    EXPECT_THAT(faults::clientsOf(run.app.pid), IsEmpty()) << "a client on the session's daemon";
     faults::Screen screen;
+    faults::ScopedEnvironment environment(run.daemons.environment());
+    // Looks the node up by name, and again after every loss of its daemon.
+    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+    ASSERT_TRUE(receiver.waitFrames(0, 10s));
 
-    daemons.kill();
-    EXPECT_TRUE(app.waitForOutput(kLostLine, 3s));
-    std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(app.running());
-    EXPECT_GT(spectrumChange(screen, window), 500) << "the picture stopped with the daemon";
+    run.daemons.kill();
+    ASSERT_TRUE(run.waitForLine(kLostLine, 1, 5s));
+    ASSERT_TRUE(run.app.running());
+    EXPECT_GT(spectrumChange(screen, run.window), 500) << "the picture stopped with the daemon";
+    screen.resize(run.window, 1100, 720);  // still wide enough for stylesChange
+    std::this_thread::sleep_for(300ms);  // a few frames at the new size, published to nobody
+    receiver.clear();
 
-    ASSERT_TRUE(daemons.start());
-    std::this_thread::sleep_for(2s);
-    EXPECT_FALSE(faults::nodeListed("ScreenOutput", runtime)) << "the publisher reconnected";
-    EXPECT_FALSE(faults::nodeListed("visualizer", runtime)) << "the sound reconnected";
-    EXPECT_THAT(faults::clientsOf(app.pid, runtime), IsEmpty());
-    EXPECT_GT(spectrumChange(screen, window), 500);
+    ASSERT_TRUE(run.daemons.start());
+    ASSERT_TRUE(run.waitForLine(kBackLine, 1, 10s));
+    EXPECT_TRUE(faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", runtime); }, 5s));
+    EXPECT_TRUE(faults::gstReceives(runtime, "ScreenOutput", 1100, 720)) << "a new receiver got no frames";
+    ASSERT_TRUE(receiver.waitFrames(0, 10s)) << "the receiver that stayed got no frames";
+    const ReceivedFrame last = receiver.frames().back();
+    EXPECT_EQ(std::make_pair(last.width, last.height), std::make_pair(1100, 720));
+    EXPECT_THAT(faults::clientsOf(run.app.pid, runtime), ElementsAre("visualizer")) << "one client, once back";
+    if (!kSoundBackLine.empty()) {
+        EXPECT_TRUE(run.waitForLine(kSoundBackLine, 1, 10s));
+        EXPECT_TRUE(faults::waitUntil([&] { return soundReachesNullSink(runtime); }, 10s))
+            << "the sound did not reach the null sink again";
+    }
+    EXPECT_GT(spectrumChange(screen, run.window), 500);
 
-    expectRunningThenPromptCleanEnd(app);
+    expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(1));
 }
 
 // The sound's daemon goes (the native PipeWire output; under PortAudio on
@@ -94,33 +158,56 @@ TEST(DaemonRestart, SharingEndsWithOneLineAndDoesNotComeBack) {
 // promptly. The test ends the program as soon as it floods, so that it never
 // fills the disk.
 TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
-    faults::PrivatePipeWire daemons;
-    ASSERT_TRUE(daemons.start());
-    const std::string& runtime = daemons.runtimeDir();
-    ChildProcess app({faults::kBinary}, daemons.environment());
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", runtime); }, 10s));
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("visualizer", runtime); }, 3s));
-    EXPECT_THAT(faults::clientsOf(app.pid, runtime), ElementsAre("visualizer", "visualizer"));
-    const unsigned long window = faults::windowOf(app.pid);
-    ASSERT_NE(window, 0u);
+    Running run;
+    ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
+    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
     faults::Screen screen;
 
-    daemons.kill();
-    EXPECT_TRUE(app.waitForOutput(kSoundLostLine, 3s));
+    run.daemons.kill();
+    EXPECT_TRUE(run.app.waitForOutput(kSoundLostLine, 3s));
     std::this_thread::sleep_for(200ms);
-    const long flood = app.errBytes();
+    const long flood = run.app.errBytes();
     if (flood > 4096) {
-        app.signal(SIGKILL);
-        app.wait(5s);
-        FAIL() << "stderr flooded: " << flood << " bytes within 0.2 s, beginning:\n" << app.err().substr(0, 600);
+        run.app.signal(SIGKILL);
+        run.app.wait(5s);
+        FAIL() << "stderr flooded: " << flood << " bytes within 0.2 s, beginning:\n" << run.app.err().substr(0, 600);
     }
-    ASSERT_TRUE(app.running());
-    EXPECT_GT(spectrumChange(screen, window), 500) << "the spectrum stands still";
+    ASSERT_TRUE(run.app.running());
+    EXPECT_GT(spectrumChange(screen, run.window), 500) << "the spectrum stands still";
 
-    ASSERT_TRUE(daemons.start());
-    std::this_thread::sleep_for(1s);
-    EXPECT_GT(spectrumChange(screen, window), 500) << "the spectrum stands still";
-    expectRunningThenPromptCleanEnd(app);
+    ASSERT_TRUE(run.daemons.start());
+    ASSERT_TRUE(run.waitForLine(kBackLine, 1, 10s));
+    if (!kSoundBackLine.empty()) {
+        EXPECT_TRUE(run.waitForLine(kSoundBackLine, 1, 10s));
+    }
+    EXPECT_GT(spectrumChange(screen, run.window), 500) << "the spectrum stands still";
+    expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(1));
+}
+
+// Twenty restarts in a row leave the program as it was after the first: the
+// same open descriptors and threads, resident memory within 5 MB.
+TEST(DaemonRestart, TwentyRestartsLeakNothing) {
+    Running run;
+    ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
+    faults::ScopedEnvironment environment(run.daemons.environment());
+    // Linked again after each restart, so that every new node makes its buffers.
+    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+    const auto restartAndReceive = [&](int n) {
+        const std::string failed = run.restart(n);
+        if (!failed.empty()) return failed;
+        receiver.clear();
+        return receiver.waitFrames(5, 10s) ? std::string() : "no frames";
+    };
+    ASSERT_EQ(restartAndReceive(1), "");
+    const faults::Footprint first = faults::footprintOf(run.app.pid);
+    for (int n = 2; n <= 20; ++n) ASSERT_EQ(restartAndReceive(n), "") << "restart " << n;
+    const faults::Footprint last = faults::footprintOf(run.app.pid);
+    std::printf("after the first restart: %d fds, %d threads, %ld kB; after the twentieth: %d, %d, %ld kB\n",
+                first.fds, first.threads, first.rssKb, last.fds, last.threads, last.rssKb);
+    EXPECT_EQ(last.fds, first.fds);
+    EXPECT_EQ(last.threads, first.threads);
+    EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
+    expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(20));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TEST(StalledConsumer, FramesKeepTheirPace) {
     ChildProcess app({faults::kBinary});
     ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
     const faults::Pace alone = paceOver(1500ms);
+    std::printf("alone: %zu frames, %.2f ms a frame, longest %.2f ms\n", alone.frames, alone.meanPeriodMs, alone.longestGapMs);
     ASSERT_GT(alone.frames, 10u);
 
     ChildProcess stalled({testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v",

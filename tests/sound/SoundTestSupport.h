@@ -1,14 +1,17 @@
 #pragma once
 // Helpers of the sound tests: capturing what reaches the console (at the file
 // descriptor level, so other libraries' writes are caught too), writing small
-// sound files, and finding a sample's channel on the mixer.
+// sound files, finding a sample's channel on the mixer, and seeing the sound
+// stream linked to the PipeWire null sink.
 
+#include "ChildProcess.h"
 #include "SoundSystem.h"
 
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +102,52 @@ inline std::vector<float> stereoRamp(int frames) {
         out[2 * i + 1] = -out[2 * i];
     }
     return out;
+}
+
+// pw-dump's objects, one string each (it prints each top-level object from
+// a line "  {" to a line "  }").
+inline std::vector<std::string> pipeWireObjects() {
+    std::vector<std::string> objects;
+    std::istringstream dump(testsupport::runCommand("pw-dump 2>/dev/null"));
+    std::string line, current;
+    while (std::getline(dump, line)) {
+        current += line + "\n";
+        if (line == "  }" || line == "  },") {
+            objects.push_back(current);
+            current.clear();
+        }
+    }
+    return objects;
+}
+
+inline long numberAfter(const std::string& object, const std::string& key) {
+    const size_t at = object.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::strtol(object.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+// Whether this process's output stream is linked, and running, to the null sink.
+inline bool streamReachesNullSink() {
+    const auto objects = pipeWireObjects();
+    long client = -1, stream = -1, sink = -1;
+    for (const auto& o : objects)
+        if (o.find("\"PipeWire:Interface:Client\"") != std::string::npos &&
+            numberAfter(o, "pipewire.sec.pid") == getpid())
+            client = numberAfter(o, "id");
+    for (const auto& o : objects) {
+        if (o.find("\"PipeWire:Interface:Node\"") == std::string::npos) continue;
+        if (o.find("\"node.name\": \"null-sink\"") != std::string::npos) sink = numberAfter(o, "id");
+        if (o.find("\"Stream/Output/Audio\"") != std::string::npos &&
+            o.find("\"node.name\": \"visualizer\"") != std::string::npos &&
+            client >= 0 && numberAfter(o, "client.id") == client)
+            stream = numberAfter(o, "id");
+    }
+    for (const auto& o : objects) {
+        if (o.find("\"PipeWire:Interface:Link\"") != std::string::npos && stream >= 0 && sink >= 0 &&
+            numberAfter(o, "output-node-id") == stream && numberAfter(o, "input-node-id") == sink &&
+            o.find("\"state\": \"active\"") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The channel that holds the sample of that name, or -1.

@@ -1,6 +1,8 @@
 // The PipeWire output losing its daemon under a running mixer: one warning,
 // then the silent sink pulls the same mixer on, at real-time pace, with the
-// channels where they were; and shutting down never waits on the dead daemon.
+// channels where they were; a daemon that answers again (or for the first
+// time) gets a new stream of the same mixer, with one notice; and shutting
+// down never waits on the dead daemon.
 
 #include "FaultSupport.h"
 #include "SoundTestSupport.h"
@@ -12,7 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <optional>
+#include <functional>
 #include <thread>
 
 using namespace soundtest;
@@ -24,43 +26,41 @@ namespace {
 constexpr int kSeconds = 20;  // long enough that it never ends during a test
 
 const std::string kLostLine = "[warning] ofSoundStream: lost the sound output device; playing silently\n";
+const std::string kBackLine = "[notice ] ofSoundStream: PipeWire is back: sound plays again\n";
 
-class DaemonLoss : public testing::Test {
+// The sound on daemons of the test's own, which it kills and starts.
+class PrivateDaemons : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(daemons.start());
-        for (const char* name : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "PIPEWIRE_REMOTE",
-                                 "PIPEWIRE_RUNTIME_DIR", "PULSE_SERVER"}) {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        // The sound reaches the test's own daemons and nothing else.
-        for (const std::string& entry : daemons.environment()) {
-            const auto eq = entry.find('=');
-            const std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
-        }
         of::kit::setDataFolder(folder.path());
         writeWav(folder.file("long.wav"), stereoSine(440.0, 0.5, 48000 * kSeconds, 48000), 2, 48000);
-        const Console console = captureConsole([&] {
-            ASSERT_TRUE(player.load("long.wav"));
-            player.play();
-        });
-        EXPECT_EQ(console.out + console.err, "");
-        ASSERT_STREQ(sound::outputName(), "PipeWire");
-        EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
     }
     void TearDown() override {
         ofSoundShutdown();
         of::kit::setDataFolder("");
-        for (const auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
+    }
+
+    // Loads and plays the long sample; returns what reached the console.
+    Console startPlaying() {
+        return captureConsole([&] {
+            ASSERT_TRUE(player.load("long.wav"));
+            player.play();
+        });
     }
 
     int64_t position() { return sound::channelState(channelOf(folder.file("long.wav"))).position; }
+
+    // The program's frames (each reads the spectrum) until done holds; false
+    // when it did not within the bound.
+    static bool framesUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            ofSoundGetSpectrum(56);
+            std::this_thread::sleep_for(16ms);
+        }
+        return true;
+    }
 
     // Frames rendered per second of wall-clock time over the span, as a
     // fraction of the mixer's rate.
@@ -74,9 +74,22 @@ protected:
     }
 
     faults::PrivatePipeWire daemons;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    // The sound reaches the test's own daemons and nothing else.
+    faults::ScopedEnvironment environment{daemons.environment()};
     TempFolder folder;
     ofSoundPlayer player;
+};
+
+class DaemonLoss : public PrivateDaemons {
+protected:
+    void SetUp() override {
+        PrivateDaemons::SetUp();
+        ASSERT_TRUE(daemons.start());
+        const Console console = startPlaying();
+        EXPECT_EQ(console.out + console.err, "");
+        ASSERT_STREQ(sound::outputName(), "PipeWire");
+        EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
+    }
 };
 
 TEST_F(DaemonLoss, OneWarningThenTheSilentSinkPullsTheSameMixerInRealTime) {
@@ -112,6 +125,31 @@ TEST_F(DaemonLoss, OneWarningThenTheSilentSinkPullsTheSameMixerInRealTime) {
     EXPECT_EQ(console.out + console.err, "") << "a second warning, or PipeWire talking";
 }
 
+TEST_F(DaemonLoss, WhenADaemonAnswersAgainANewStreamPlaysTheSameMixerOnFromWhereItIs) {
+    std::this_thread::sleep_for(300ms);
+    const Console console = captureConsole([&] {
+        daemons.kill();
+        ASSERT_TRUE(framesUntil([] { return std::string(sound::outputName()) == "silent"; }, 10s));
+        const int64_t atLoss = position();
+        ASSERT_TRUE(daemons.start());
+        // The sink plays until the new stream pulls the mixer.
+        ASSERT_TRUE(framesUntil(
+            [] { return std::string(sound::outputName()) == "PipeWire" && !sound::standingIn(); }, 20s))
+            << sound::outputName() << (sound::standingIn() ? ", the sink stands in" : "");
+        EXPECT_GT(position(), atLoss) << "the sound started over";
+        EXPECT_EQ(sound::sampleRate(), 48000);
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_TRUE(framesUntil(streamReachesNullSink, 10s)) << "the new stream never reached the null sink";
+        const double measured = pace(1000ms);
+        EXPECT_GT(measured, 0.9);
+        EXPECT_LT(measured, 1.1);
+        EXPECT_FALSE(sound::standingIn());
+    });
+    EXPECT_EQ(console.out, kLostLine + kBackLine);
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
+}
+
 TEST_F(DaemonLoss, ShuttingDownWithTheDaemonGoneIsPromptAndQuiet) {
     daemons.kill();
     std::this_thread::sleep_for(300ms);  // the loss is seen, but not yet acted on
@@ -120,6 +158,24 @@ TEST_F(DaemonLoss, ShuttingDownWithTheDaemonGoneIsPromptAndQuiet) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(console.out + console.err, "");
     EXPECT_STREQ(sound::outputName(), "");
+}
+
+// No daemon answers at start (and ALSA's device has none to reach either):
+// the sink plays; the first daemon that answers gets the sound.
+TEST_F(PrivateDaemons, TheFirstDaemonThatAnswersAfterStartGetsTheSound) {
+    Console console = startPlaying();
+    EXPECT_EQ(console.out, "[warning] ofSoundStream: no sound output device; playing silently\n");
+    ASSERT_STREQ(sound::outputName(), "silent");
+    console = captureConsole([&] {
+        ASSERT_TRUE(framesUntil([&] { return position() > 0; }, 10s)) << "the sink does not play";
+        ASSERT_TRUE(daemons.start());
+        ASSERT_TRUE(framesUntil(
+            [] { return std::string(sound::outputName()) == "PipeWire" && !sound::standingIn(); }, 20s));
+        EXPECT_TRUE(framesUntil(streamReachesNullSink, 10s)) << "the stream never reached the null sink";
+        EXPECT_TRUE(player.isPlaying());
+    });
+    EXPECT_EQ(console.out, kBackLine);
+    EXPECT_EQ(console.err, "");
 }
 
 }  // namespace

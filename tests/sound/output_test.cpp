@@ -20,63 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-// pw-dump's objects, one string each (it prints each top-level object from
-// a line "  {" to a line "  }").
-std::vector<std::string> pipeWireObjects() {
-    std::vector<std::string> objects;
-    std::istringstream dump(runCommand("pw-dump"));
-    std::string line, current;
-    while (std::getline(dump, line)) {
-        current += line + "\n";
-        if (line == "  }" || line == "  },") {
-            objects.push_back(current);
-            current.clear();
-        }
-    }
-    return objects;
-}
-
-long numberAfter(const std::string& object, const std::string& key) {
-    const size_t at = object.find("\"" + key + "\":");
-    return at == std::string::npos ? -1 : std::strtol(object.c_str() + at + key.size() + 3, nullptr, 10);
-}
-
-// Whether this program's output stream is linked, and running, to the null sink.
-bool streamReachesNullSink() {
-    const auto objects = pipeWireObjects();
-    long client = -1, stream = -1, sink = -1;
-    for (const auto& o : objects)
-        if (o.find("\"PipeWire:Interface:Client\"") != std::string::npos &&
-            numberAfter(o, "pipewire.sec.pid") == getpid())
-            client = numberAfter(o, "id");
-    for (const auto& o : objects) {
-        if (o.find("\"PipeWire:Interface:Node\"") == std::string::npos) continue;
-        if (o.find("\"node.name\": \"null-sink\"") != std::string::npos) sink = numberAfter(o, "id");
-        if (o.find("\"Stream/Output/Audio\"") != std::string::npos &&
-            o.find("\"node.name\": \"visualizer\"") != std::string::npos &&
-            client >= 0 && numberAfter(o, "client.id") == client)
-            stream = numberAfter(o, "id");
-    }
-    for (const auto& o : objects) {
-        if (o.find("\"PipeWire:Interface:Link\"") != std::string::npos && stream >= 0 && sink >= 0 &&
-            numberAfter(o, "output-node-id") == stream && numberAfter(o, "input-node-id") == sink &&
-            o.find("\"state\": \"active\"") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // Frames the mixer renders per second of wall-clock time, over a while.
 double renderedPerSecond(std::chrono::milliseconds span) {
     const uint64_t before = sound::framesRendered();
@@ -116,7 +59,7 @@ TEST_F(Output, TheStreamReachesThePipeWireNullSinkInRealTime) {
         std::this_thread::sleep_for(50ms);
         linked = streamReachesNullSink();
     }
-    EXPECT_TRUE(linked) << runCommand("pw-link -l");
+    EXPECT_TRUE(linked) << testsupport::runCommand("pw-link -l 2>/dev/null");
 
     const double pace = renderedPerSecond(1000ms) / sound::sampleRate();
     EXPECT_GT(pace, 0.9);

@@ -9,6 +9,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include "PipeWireClient.h"
 #include "ofTime.h"
 
 using of::kit::PixelOrder;
@@ -19,17 +20,22 @@ std::array<uint8_t, 4> ReceivedFrame::rgba(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-struct PipeWireReceiver::Impl {
+using of::kit::pw::Client;
+
+struct PipeWireReceiver::Impl final : Client::User {
+    explicit Impl(const Options& o, const std::string& t)
+        : options(o), target(t), client(Client::Options{.applicationName = o.name}) {}
+
     Options options;
     std::string target;
-    pw_thread_loop* loop = nullptr;
-    pw_context* context = nullptr;
+    Client client;
+
+    // With the client locked.
     pw_core* core = nullptr;
     pw_registry* registry = nullptr;
     pw_stream* stream = nullptr;
     spa_hook registryListener{};
     spa_hook listener{};
-    bool ok = false;
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -55,16 +61,6 @@ struct PipeWireReceiver::Impl {
             self->height = static_cast<int>(info.size.height);
             self->order = info.format == SPA_VIDEO_FORMAT_RGBA ? PixelOrder::RGBA : PixelOrder::BGRA;
         }
-        // A counter needs no header; asking for one renegotiates the buffers before the first frame.
-        if (self->options.keep == Keep::Count) return;
-        // Ask for the header that carries the frame number and time, as pipewiresrc does.
-        uint8_t storage[256];
-        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
-            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
-            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))))};
-        pw_stream_update_params(self->stream, params, 1);
     }
 
     // Loop thread.
@@ -116,7 +112,7 @@ struct PipeWireReceiver::Impl {
         return f;
     }
 
-    // Loop thread with linkWhenListed, else before the loop starts.
+    // Loop thread, or addUser, locked.
     void link() {
         pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                  PW_KEY_TARGET_OBJECT, target.c_str(), nullptr);
@@ -153,10 +149,53 @@ struct PipeWireReceiver::Impl {
         }
         spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &minSize, &maxSize),
                             SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate), 0);
-        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+        const spa_pod* params[2] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+        // The header that carries the frame number and time, asked for with
+        // the format: asked for once linked (as pipewiresrc does), it
+        // renegotiates the buffers of the publisher's port, which every other
+        // consumer shares, and with one of them stopped that never ends.
+        params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+        const uint32_t count = options.keep == Keep::Count ? 1 : 2;
         pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY,
                           static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-                          params, 1);
+                          params, count);
+    }
+
+    // Loop thread (or addUser), locked: a daemon answered; link again by name.
+    void connected(pw_core* newCore) override {
+        core = newCore;
+        if (!options.linkWhenListed) {
+            link();
+            return;
+        }
+        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events events = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = onGlobal;
+            return e;
+        }();
+        pw_registry_add_listener(registry, &registryListener, &events, this);
+    }
+
+    // Loop thread (or the destructor), locked.
+    void lost() override {
+        if (stream != nullptr) {
+            spa_hook_remove(&listener);
+            pw_stream_destroy(stream);
+        }
+        if (registry != nullptr) {
+            spa_hook_remove(&registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        }
+        stream = nullptr;
+        registry = nullptr;
+        core = nullptr;
+        std::lock_guard lock(mutex);
+        streaming = false;
+        changed.notify_all();
     }
 
     // Loop thread: the node is there, link to it at once.
@@ -177,41 +216,18 @@ PipeWireReceiver::PipeWireReceiver(const std::string& target, PixelOrder accepte
     : PipeWireReceiver(target, Options{.accepted = accepted, .mode = mode}) {}
 
 PipeWireReceiver::PipeWireReceiver(const std::string& target, const Options& options)
-    : impl_(std::make_unique<Impl>()) {
-    Impl& p = *impl_;
-    p.options = options;
-    p.target = target;
-    pw_init(nullptr, nullptr);
-    p.loop = pw_thread_loop_new(options.name, nullptr);
-    p.context = pw_context_new(pw_thread_loop_get_loop(p.loop), nullptr, 0);
-    p.core = pw_context_connect(p.context, nullptr, 0);
-    if (p.core == nullptr) return;
-    if (options.linkWhenListed) {
-        p.registry = pw_core_get_registry(p.core, PW_VERSION_REGISTRY, 0);
-        static const pw_registry_events events = [] {
-            pw_registry_events e{};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = Impl::onGlobal;
-            return e;
-        }();
-        pw_registry_add_listener(p.registry, &p.registryListener, &events, &p);
-    } else {
-        p.link();
-    }
-    p.ok = pw_thread_loop_start(p.loop) == 0;
+    : impl_(std::make_unique<Impl>(options, target)) {
+    impl_->client.waitForAnswer(std::chrono::seconds(5));
+    impl_->client.addUser(*impl_);
 }
 
 PipeWireReceiver::~PipeWireReceiver() {
-    Impl& p = *impl_;
-    if (p.loop) pw_thread_loop_stop(p.loop);
-    if (p.stream) pw_stream_destroy(p.stream);
-    if (p.registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(p.registry));
-    if (p.core) pw_core_disconnect(p.core);
-    if (p.context) pw_context_destroy(p.context);
-    if (p.loop) pw_thread_loop_destroy(p.loop);
+    impl_->client.removeUser(*impl_);
+    Client::Lock lock(impl_->client);
+    impl_->lost();
 }
 
-bool PipeWireReceiver::connected() const { return impl_->ok; }
+bool PipeWireReceiver::connected() const { return impl_->client.connected(); }
 
 bool PipeWireReceiver::waitStreaming(std::chrono::milliseconds timeout) {
     std::unique_lock lock(impl_->mutex);
@@ -256,55 +272,42 @@ int64_t PipeWireReceiver::lastFrameNanos() const {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-struct Snapshot {
-    pw_main_loop* loop = nullptr;
-    int pending = 0;
-    std::map<std::string, std::map<std::string, std::string>> nodes;
-};
-}  // namespace
-
 std::map<std::string, std::map<std::string, std::string>> listNodes() {
-    pw_init(nullptr, nullptr);
-    Snapshot s;
-    s.loop = pw_main_loop_new(nullptr);
-    pw_context* context = pw_context_new(pw_main_loop_get_loop(s.loop), nullptr, 0);
-    pw_core* core = pw_context_connect(context, nullptr, 0);
-    if (core != nullptr) {
-        pw_registry* registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
-        spa_hook registryListener{}, coreListener{};
-        static const pw_registry_events registryEvents = [] {
+    using Nodes = std::map<std::string, std::map<std::string, std::string>>;
+    Nodes nodes;
+    Client client(Client::Options{.applicationName = "node-lister"});
+    if (!client.waitForAnswer(std::chrono::seconds(5))) return nodes;
+    const uint64_t connection = client.connections();
+    pw_registry* registry = nullptr;
+    spa_hook listener{};
+    {
+        Client::Lock lock(client);
+        registry = pw_core_get_registry(client.core(), PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events events = [] {
             pw_registry_events e{};
             e.version = PW_VERSION_REGISTRY_EVENTS;
             e.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
                 if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 || props == nullptr) return;
                 const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
                 if (name == nullptr) return;
-                auto& entry = static_cast<Snapshot*>(data)->nodes[name];
+                auto& entry = (*static_cast<Nodes*>(data))[name];
                 const spa_dict_item* item;
                 spa_dict_for_each(item, props) entry[item->key] = item->value ? item->value : "";
             };
             return e;
         }();
-        static const pw_core_events coreEvents = [] {
-            pw_core_events e{};
-            e.version = PW_VERSION_CORE_EVENTS;
-            e.done = [](void* data, uint32_t id, int seq) {
-                auto* snap = static_cast<Snapshot*>(data);
-                if (id == PW_ID_CORE && seq == snap->pending) pw_main_loop_quit(snap->loop);
-            };
-            return e;
-        }();
-        pw_registry_add_listener(registry, &registryListener, &registryEvents, &s);
-        pw_core_add_listener(core, &coreListener, &coreEvents, &s);
-        s.pending = pw_core_sync(core, PW_ID_CORE, 0);
-        pw_main_loop_run(s.loop);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
-        pw_core_disconnect(core);
+        pw_registry_add_listener(registry, &listener, &events, &nodes);
     }
-    pw_context_destroy(context);
-    pw_main_loop_destroy(s.loop);
-    return s.nodes;
+    // The registry lists every global before it answers the round trip.
+    const bool complete = client.roundTrip(std::chrono::seconds(5));
+    Client::Lock lock(client);
+    // A lost core took its registry with it.
+    if (client.connected() && client.connections() == connection) {
+        spa_hook_remove(&listener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+    }
+    if (!complete) nodes.clear();
+    return nodes;
 }
 
 bool waitForNode(const std::string& name, std::chrono::milliseconds timeout) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "FramePublisher.h"
+#include "PipeWireClient.h"
 #include "PipeWireReceiver.h"
 #include "ofTime.h"
 
@@ -87,10 +88,12 @@ struct Link {
     bool streaming;
 };
 
-// Points XDG_RUNTIME_DIR at a fresh private folder for one test.
+// Points XDG_RUNTIME_DIR at a fresh private folder for one test. The shared
+// client is closed around it, so that it connects there and nowhere else.
 class PrivateRuntimeDir {
 public:
     PrivateRuntimeDir() {
+        of::kit::pw::closeSharedClient();
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
         path_ = std::filesystem::temp_directory_path() / ("syphon-runtime-" + std::to_string(getpid()));
         std::filesystem::create_directories(path_);
@@ -99,6 +102,7 @@ public:
         unsetenv("PIPEWIRE_RUNTIME_DIR");
     }
     ~PrivateRuntimeDir() {
+        of::kit::pw::closeSharedClient();
         std::filesystem::remove_all(path_);
         if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
         else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
@@ -260,9 +264,8 @@ TEST(Publisher, NoDaemonGivesOneWarningAndNothingElse) {
     EXPECT_EQ(err, "");
 }
 
-// A private daemon that the test ends while the publisher is connected.
-TEST(Publisher, DaemonGoneIsReportedOnceAndPublishingGoesOn) {
-    PrivateRuntimeDir dir;
+// Starts `pipewire` with the test's environment, its output dropped.
+pid_t spawnDaemon() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -270,27 +273,53 @@ TEST(Publisher, DaemonGoneIsReportedOnceAndPublishingGoesOn) {
     char arg0[] = "pipewire";
     char* argv[] = {arg0, nullptr};
     pid_t daemon = 0;
-    ASSERT_EQ(posix_spawnp(&daemon, "pipewire", &actions, nullptr, argv, environ), 0);
+    if (posix_spawnp(&daemon, "pipewire", &actions, nullptr, argv, environ) != 0) daemon = 0;
     posix_spawn_file_actions_destroy(&actions);
+    return daemon;
+}
+
+// A private daemon that the test ends while the publisher is connected, then
+// starts again: one line each, and the node is back under its name.
+TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
+    PrivateRuntimeDir dir;
     const std::string socket = dir.path() + "/pipewire-0";
+    pid_t daemon = spawnDaemon();
+    ASSERT_GT(daemon, 0);
     for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(std::filesystem::exists(socket));
 
+    const std::string name = uniqueName("gone");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    bool back = false;
     {
-        FramePublisher publisher(uniqueName("gone"), 32, 32);
+        FramePublisher publisher(name, 32, 32);
         int tag = 0;
         publisher.publish(32, 32, fillPattern, &tag);
         kill(daemon, SIGKILL);
         waitpid(daemon, nullptr, 0);
         std::this_thread::sleep_for(200ms);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(publisher.publish(32, 32, fillPattern, &tag));
+        std::filesystem::remove(socket);
+        std::filesystem::remove(socket + ".lock");
+        daemon = spawnDaemon();
+        for (int i = 0; i < 500 && !back; ++i) {
+            publisher.publish(32, 32, fillPattern, &tag);
+            back = listNodes().count(name) == 1;
+            std::this_thread::sleep_for(10ms);
+        }
+        publisher.publish(32, 32, fillPattern, &tag);
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
+    if (daemon > 0) {
+        kill(daemon, SIGTERM);
+        waitpid(daemon, nullptr, 0);
+    }
+    EXPECT_TRUE(back) << "the node did not come back with the daemon";
     EXPECT_EQ(out,
               "[warning] ofxSyphonServer: PipeWire connection lost (the PipeWire daemon went away): "
-              "frames are no longer shared\n");
+              "frames are no longer shared\n"
+              "[notice ] ofxSyphonServer: PipeWire is back: frames are shared again\n");
     EXPECT_EQ(err, "");
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What every PipeWire client of the program shares: one pw_init, with
+// What every PipeWire connection of the program shares: one pw_init, with
 // PipeWire's own log replaced by one that drops everything, so that nothing
 // PipeWire says reaches the console.
 

@@ -10,13 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=build-fuzz
 
-bash scripts/install-deps.sh
-
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DENABLE_FUZZING=ON -DENABLE_ASAN=ON -DENABLE_UBSAN=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target sound_loader_fuzz -j3 -- --no-print-directory
+CC=clang CXX=clang++ bash scripts/build.sh fuzz -DENABLE_FUZZING=ON -DENABLE_ASAN=ON -DENABLE_UBSAN=ON \
+  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -- sound_loader_fuzz
 
 work=$(mktemp -d /tmp/sound-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -36,6 +36,12 @@ std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
 constexpr int64_t kFirstReofferNanos = 250'000'000;
 constexpr int kMaxReoffers = 6;
 
+// How long no buffer may come back, and how long a link may negotiate,
+// before the node counts as held by a stopped consumer. A consumer that reads
+// gives a buffer back within a frame or two, and negotiates in milliseconds.
+constexpr int64_t kHeldNanos = 500'000'000;
+constexpr int64_t kStuckNegotiationNanos = 1'000'000'000;
+
 // How long the first publisher waits for a daemon to answer at start-up.
 constexpr std::chrono::milliseconds kFirstAnswer{1000};
 
@@ -52,6 +58,7 @@ struct FramePublisher::Impl final : pw::Client::User {
         pw_proxy* proxy = nullptr;
         spa_hook listener{};
         pw_link_state state = PW_LINK_STATE_INIT;
+        int64_t stateSince = 0;    // the monotonic clock when the state began
         int width = 0;
         int height = 0;
     };
@@ -91,6 +98,7 @@ struct FramePublisher::Impl final : pw::Client::User {
     int reoffers = 0;              // offers of the current size made again
     uint64_t frameNumber = 0;
     bool zeroSizeReported = false;
+    int64_t drySince = 0;          // since when no buffer has come back, while streaming
 
     // --- the client's user ---------------------------------------------------
 
@@ -135,7 +143,10 @@ struct FramePublisher::Impl final : pw::Client::User {
     // Loop thread; never blocks.
     static void onLinkInfo(void* data, const pw_link_info* info) {
         auto* watch = static_cast<LinkWatch*>(data);
-        if (info->change_mask & PW_LINK_CHANGE_MASK_STATE) watch->state = info->state;
+        if ((info->change_mask & PW_LINK_CHANGE_MASK_STATE) && info->state != watch->state) {
+            watch->state = info->state;
+            watch->stateSince = monotonicNanos();
+        }
         if (info->change_mask & PW_LINK_CHANGE_MASK_FORMAT) {
             spa_video_info_raw raw{};
             const bool parsed = info->format != nullptr && spa_format_video_raw_parse(info->format, &raw) >= 0;
@@ -373,8 +384,39 @@ struct FramePublisher::Impl final : pw::Client::User {
         return linked && !agreed;
     }
 
+    // Whether a consumer that stopped (SIGSTOP, a debugger, a hung process)
+    // holds our one port, and with it every other consumer. The buffers of
+    // the port are shared by all its links, and the daemon (0.3.65) gives
+    // one back only when every link has: each frame handed to a stopped
+    // consumer is lost to all, until none is free. And a consumer that stops
+    // while its link negotiates holds the port in that negotiation.
+    // Main thread, client locked.
+    bool heldByAStoppedConsumer(int64_t now) const {
+        if (drySince != 0 && now - drySince > kHeldNanos) return true;
+        for (const auto& [id, link] : links) {
+            const bool settling = link->state == PW_LINK_STATE_NEGOTIATING || link->state == PW_LINK_STATE_ALLOCATING;
+            if (settling && now - link->stateSince > kStuckNegotiationNanos) return true;
+        }
+        return false;
+    }
+
+    // The node made anew under the same name at the current size: the stopped
+    // consumer's link goes with the old one, and the session manager links
+    // the consumers that look the node up by name to the new one.
+    // Main thread, client locked.
+    void remakeNode() {
+        drySince = 0;
+        destroyStream();
+        if (!createStream()) streamError = "could not create the node";
+    }
+
     // Main thread, loop lock held. Returns whether the frame was queued.
     bool publishLocked(int width, int height, FillFn fill, void* fillContext) {
+        const int64_t now = monotonicNanos();
+        if (heldByAStoppedConsumer(now)) {
+            remakeNode();
+            return false;
+        }
         const bool agreed = hasFormat && formatWidth == width && formatHeight == height;
         if (width != offeredWidth || height != offeredHeight) {
             offerSize(width, height);
@@ -382,7 +424,6 @@ struct FramePublisher::Impl final : pw::Client::User {
             // The daemon can pass over a renegotiation on some link while the
             // links of the node settle one another's changes, and never
             // retries: the same offer again makes it renegotiate every link.
-            const int64_t now = monotonicNanos();
             if (lagSince == 0) lagSince = now;
             const int64_t wait = kFirstReofferNanos << std::min(reoffers, 3);
             if (reoffers < kMaxReoffers && now - lagSince > wait && now - offeredAt > wait) {
@@ -392,11 +433,18 @@ struct FramePublisher::Impl final : pw::Client::User {
         } else {
             lagSince = 0;
         }
-        if (!streaming || !agreed) return false;
+        if (!streaming || !agreed) {
+            drySince = 0;
+            return false;
+        }
 
         pw_buffer* buffer = spare != nullptr ? spare : pw_stream_dequeue_buffer(stream);
         spare = nullptr;
-        if (buffer == nullptr) return false;
+        if (buffer == nullptr) {
+            if (drySince == 0) drySince = now;
+            return false;
+        }
+        drySince = 0;
         spa_data& d = buffer->buffer->datas[0];
         const std::size_t stride = strideFor(width);
         const std::size_t size = stride * static_cast<std::size_t>(height);

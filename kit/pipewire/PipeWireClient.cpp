@@ -88,11 +88,14 @@ struct Client::Impl {
         self->signal();
     }
 
-    // The one place where loss is seen. The core cannot be disconnected
-    // inside its own event, so the timer handles it at once.
-    static void onCoreError(void* data, uint32_t id, int, int res, const char*) {
+    // The one place where loss is seen: the connection's end comes as -EPIPE
+    // on the core. Other errors, on the core too, are about single requests
+    // (a bind to a global that went meanwhile gives "unknown resource") and
+    // leave the connection as it is. The core cannot be disconnected inside
+    // its own event, so the timer handles the loss at once.
+    static void onCoreError(void* data, uint32_t, int, int res, const char*) {
         auto* self = static_cast<Impl*>(data);
-        if (id != PW_ID_CORE && res != -EPIPE) return;
+        if (res != -EPIPE) return;
         // Told at once, so that the errors which the users' own objects get
         // from the same loss can be told apart from failures of their own.
         if (self->answered) self->owner.state_.store(State::Lost, std::memory_order_release);

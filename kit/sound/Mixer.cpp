@@ -7,7 +7,7 @@ namespace of::kit {
 
 namespace {
 // Shared by every mixer of the process, so a Voice kept from before a restart
-// of the sound system never matches a channel of the new mixer.
+// of the sound system never matches a channel of the new mixer. Main thread only.
 uint32_t lastGeneration = 0;
 
 uint32_t nextGeneration() {

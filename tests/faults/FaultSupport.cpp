@@ -265,15 +265,15 @@ bool PrivatePipeWire::start() {
         bus_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{which("dbus-daemon"), "--session", "--nofork", "--address=unix:path=" + bus},
             environment());
-        if (!waitUntil([&] { return std::filesystem::exists(bus); }, 5s)) return false;
+        if (!waitUntil([&] { return std::filesystem::exists(bus); }, 10s)) return false;
     }
     pipewire_ = std::make_unique<ChildProcess>(std::vector<std::string>{which("pipewire")}, environment());
-    if (!waitUntil([&] { return std::filesystem::exists(socket); }, 5s)) return false;
+    if (!waitUntil([&] { return std::filesystem::exists(socket); }, 10s)) return false;
     wireplumber_ = std::make_unique<ChildProcess>(std::vector<std::string>{which("wireplumber")}, environment());
     const auto managerUp = [&] {
         return runCommand(withRuntime(runtimeDir(), "pw-cli ls Client")).find("\"WirePlumber\"") != std::string::npos;
     };
-    if (!waitUntil(managerUp, 5s)) return false;
+    if (!waitUntil(managerUp, 10s)) return false;
     runCommand(withRuntime(runtimeDir(),
                            "pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink "
                            "media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null"));

@@ -55,4 +55,50 @@ TEST(Resize, ToNothingAndBackPublishesEachSize) {
     faults::expectRunningThenCleanEnd(app, "", "");
 }
 
+// Whether the receiver's last frame has that size.
+bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
+    const auto frames = receiver.frames();
+    return !frames.empty() && frames.back().width == width && frames.back().height == height;
+}
+
+// Storms of fifty resizes, back to back or about 20 ms apart, with two
+// receivers linked: within 1 s of the last one both get frames of the
+// window's final size. Each renegotiation of the node's format renegotiates
+// every link, and a link that the daemon passes over must still catch up.
+TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
+    ChildProcess app({faults::kBinary});
+    ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
+    const unsigned long window = faults::windowOf(app.pid);
+    ASSERT_NE(window, 0u);
+    faults::Screen screen;
+    PipeWireReceiver first("ScreenOutput", faults::kStampsOnly), second("ScreenOutput", faults::kStampsOnly);
+    ASSERT_TRUE(faults::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
+
+    for (int storm = 0; storm < 10; ++storm) {
+        int width = 0, height = 0;
+        for (int i = 0; i < 50; ++i) {
+            width = 640 + (storm * 131 + i * 37) % 640;
+            height = 360 + (storm * 71 + i * 53) % 360;
+            screen.resize(window, width, height);
+            if (i % 3 == 0) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(screen.size(window), std::make_pair(width, height));
+        const auto settled = [&] { return lastIs(first, width, height) && lastIs(second, width, height); };
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(faults::waitUntil(settled, 1s))
+            << "storm " << storm << ": " << width << "x" << height << " not reached; first at "
+            << (first.frames().empty() ? 0 : first.frames().back().width) << ", second at "
+            << (second.frames().empty() ? 0 : second.frames().back().width);
+        // Whatever the outcome, the next storm starts from a settled picture.
+        faults::waitUntil(settled, 10s);
+        std::printf("storm %d: both on the final size %lld ms after the last resize\n", storm,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count()));
+        first.clear();
+        second.clear();
+    }
+    faults::expectRunningThenCleanEnd(app, "", "");
+}
+
 }  // namespace

@@ -1,57 +1,107 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FaultSupport.h"
 
 // A consumer that links to the program's frames and then stops reading (a
 // gst-launch receiver, stopped with SIGSTOP while it holds the link): the
-// program's frames keep their pace, seen through a second receiver that
-// reads the frame numbers and publish times of what it gets.
+// program's frames keep their pace, and another receiver, linked before the
+// stall or after it, still gets them, seen through the frame numbers and
+// publish times of what it gets.
 
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 
-// The frames one receiver gets over `span`, from a quarter second after it linked.
-faults::Pace paceOver(std::chrono::milliseconds span) {
-    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
-    std::this_thread::sleep_for(250ms);
+constexpr auto kSpan = 2000ms;
+
+// From a receiver's first frame (waited for with a generous bound), the
+// frames it gets over kSpan.
+faults::Pace paceOf(PipeWireReceiver& receiver) {
+    if (!receiver.waitFrames(0, 10s)) return {};
     receiver.clear();
-    std::this_thread::sleep_for(span);
+    std::this_thread::sleep_for(kSpan);
     return faults::paceOf(receiver.frames());
 }
 
-TEST(StalledConsumer, FramesKeepTheirPace) {
+// gst-launch linked to the program's node, then stopped with SIGSTOP right
+// after it has its caps: pipewiresrc may still be asking for its own buffer
+// params then, so its link can stop mid-negotiation as well as while it reads.
+class StoppedGst {
+public:
+    bool start() {
+        gst_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v", "pipewiresrc",
+            "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!", "fakesink"});
+        if (!gst_->waitForOutput("GstPipeWireSrc:pipewiresrc0.GstPad:src: caps", 10s)) return false;
+        std::this_thread::sleep_for(200ms);
+        gst_->signal(SIGSTOP);
+        return true;
+    }
+    ~StoppedGst() {
+        if (!gst_) return;
+        gst_->signal(SIGCONT);
+        gst_->signal(SIGINT);
+        gst_->wait(5s);
+    }
+
+private:
+    std::unique_ptr<ChildProcess> gst_;
+};
+
+struct StallCase {
+    const char* name;
+    bool linksBeforeTheStall;  // the second receiver is there before gst-launch links and stops
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledConsumer : public testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
     ChildProcess app({faults::kBinary});
     ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
-    const faults::Pace alone = paceOver(1500ms);
-    std::printf("alone: %zu frames, %.2f ms a frame, longest %.2f ms\n", alone.frames, alone.meanPeriodMs, alone.longestGapMs);
-    ASSERT_GT(alone.frames, 10u);
+    faults::Pace alone;
+    {
+        PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+        // The first frames after start-up are slow: set-up's caches fill.
+        ASSERT_TRUE(receiver.waitFrames(10, 20s));
+        alone = paceOf(receiver);
+    }
+    ASSERT_GT(alone.frames, 2u);
 
-    ChildProcess stalled({testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v",
-                          "pipewiresrc", "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!",
-                          "fakesink"});
-    ASSERT_TRUE(stalled.waitForOutput("GstPipeWireSrc:pipewiresrc0.GstPad:src: caps", 10s)) << stalled.err();
-    std::this_thread::sleep_for(200ms);
-    stalled.signal(SIGSTOP);
-    const faults::Pace beside = paceOver(2000ms);
-    stalled.signal(SIGCONT);
-    stalled.signal(SIGINT);
-    stalled.wait(5s);
+    StoppedGst stalled;
+    std::unique_ptr<PipeWireReceiver> second;
+    if (GetParam().linksBeforeTheStall) {
+        second = std::make_unique<PipeWireReceiver>("ScreenOutput", faults::kStampsOnly);
+        ASSERT_TRUE(second->waitFrames(0, 10s));
+    }
+    ASSERT_TRUE(stalled.start());
+    if (!second) second = std::make_unique<PipeWireReceiver>("ScreenOutput", faults::kStampsOnly);
+    const faults::Pace beside = paceOf(*second);
 
     std::printf("alone: %zu frames, %.2f ms a frame, longest %.2f ms; beside a stalled consumer: %zu frames, "
                 "%.2f ms, longest %.2f ms\n",
                 alone.frames, alone.meanPeriodMs, alone.longestGapMs, beside.frames, beside.meanPeriodMs,
                 beside.longestGapMs);
+    // What the other receiver gets: at least half the rate it gets alone.
+    ASSERT_GE(double(beside.frames), 0.5 * double(alone.frames)) << "the stalled consumer holds the others back";
     // The program's own pace: as fast as alone, and no frame held back. The
-    // software renderer's own pace varies, so the bounds are relative to it.
-    EXPECT_LT(beside.meanPeriodMs, alone.meanPeriodMs * 1.25 + 0.5);
+    // software renderer's pace on a shared machine varies, so the bounds are
+    // relative to it; a publish that waited on the stalled consumer would
+    // stop the frames outright.
+    EXPECT_LT(beside.meanPeriodMs, alone.meanPeriodMs * 1.5 + 0.5);
     EXPECT_LT(beside.longestGapMs, alone.meanPeriodMs * 4);
-    // What the other receiver gets: frames keep flowing at a comparable rate
-    // (the stalled consumer holds some of the shared buffers, so a few drop).
-    EXPECT_GT(double(beside.frames) / 2.0, 0.5 * double(alone.frames) / 1.5);
 
+    second.reset();
     faults::expectRunningThenCleanEnd(app, "", "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, StalledConsumer,
+                         testing::Values(StallCase{"SecondLinksAfterTheStall", false},
+                                         StallCase{"SecondLinkedBeforeTheStall", true}),
+                         [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

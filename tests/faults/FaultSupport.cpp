@@ -265,15 +265,15 @@ bool PrivatePipeWire::start() {
         bus_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{which("dbus-daemon"), "--session", "--nofork", "--address=unix:path=" + bus},
             environment());
-        if (!waitUntil([&] { return std::filesystem::exists(bus); }, 10s)) return false;
+        if (!waitUntil([&] { return std::filesystem::exists(bus); }, 20s)) return false;
     }
     pipewire_ = std::make_unique<ChildProcess>(std::vector<std::string>{which("pipewire")}, environment());
-    if (!waitUntil([&] { return std::filesystem::exists(socket); }, 10s)) return false;
+    if (!waitUntil([&] { return std::filesystem::exists(socket); }, 20s)) return false;
     wireplumber_ = std::make_unique<ChildProcess>(std::vector<std::string>{which("wireplumber")}, environment());
     const auto managerUp = [&] {
         return runCommand(withRuntime(runtimeDir(), "pw-cli ls Client")).find("\"WirePlumber\"") != std::string::npos;
     };
-    if (!waitUntil(managerUp, 10s)) return false;
+    if (!waitUntil(managerUp, 20s)) return false;
     runCommand(withRuntime(runtimeDir(),
                            "pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink "
                            "media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null"));
@@ -282,7 +282,7 @@ bool PrivatePipeWire::start() {
             return runCommand(withRuntime(runtimeDir(), "pw-metadata 0 default.audio.sink")).find("null-sink") !=
                    std::string::npos;
         },
-        5s);
+        20s);
     // A client that opens ALSA's device right then can still be refused.
     std::this_thread::sleep_for(300ms);
     return ready;
@@ -301,6 +301,10 @@ void PrivatePipeWire::kill() {
         (*daemon)->wait(3s);
         daemon->reset();
     }
+    // A killed daemon leaves its socket behind: start() waits for a new one.
+    std::error_code ignored;
+    std::filesystem::remove(runtimeDir() + "/pipewire-0", ignored);
+    std::filesystem::remove(runtimeDir() + "/pipewire-0.lock", ignored);
 }
 
 // ---------------------------------------------------------------------------

@@ -66,8 +66,9 @@ TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
     faults::Pace alone;
     {
         PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
-        // The first frames after start-up are slow: set-up's caches fill.
-        ASSERT_TRUE(receiver.waitFrames(10, 20s));
+        // The first frames after start-up are slow (caches fill, and under
+        // the sanitizers much more so): the pace to compare with comes after.
+        ASSERT_TRUE(receiver.waitFrames(30, 60s));
         alone = paceOf(receiver);
     }
     ASSERT_GT(alone.frames, 2u);

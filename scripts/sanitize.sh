@@ -29,8 +29,16 @@ if [ "${1:-}" = --in-session ]; then
   trap 'rm -f "$log"' EXIT
   "$build/bin/visualizer" >"$log" 2>&1 &
   pid=$!
+  # Frames start once the window shows; under the sanitizers on two busy
+  # cores that may take many seconds, and a SIGTERM before the kit's signal
+  # handlers are in place would end it with status 143.
+  for _ in $(seq 600); do
+    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   sleep "${RUN_SECONDS:-2}"
-  kill -TERM "$pid"
+  kill -TERM "$pid" 2>/dev/null || true
   # Exit under ASan with llvmpipe is slow, but not this slow.
   for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && { echo "sanitize: visualizer still running 30 s after SIGTERM" >&2; kill -KILL "$pid"; }

@@ -49,7 +49,7 @@ TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(app.err(), "");
         EXPECT_EQ(app.out(), "");
-        EXPECT_TRUE(waitForNode("ScreenOutput", false, 5s));
+        EXPECT_TRUE(waitForNode("ScreenOutput", false, 30s));
     }
 }
 

@@ -51,7 +51,7 @@ void expectCleanEnd(test::ChildProcess& child) {
 // Starts the program in wait mode and returns once it has drawn three frames.
 unsigned long startAndWaitReady(test::ChildProcess& child) {
     EXPECT_TRUE(child.started());
-    auto ready = child.waitForLine("ready ", 10000);
+    auto ready = child.waitForLine("ready ", 30000);
     EXPECT_TRUE(ready.has_value()) << "stdout:\n" << child.stdoutText() << "\nstderr:\n" << child.stderrText();
     if (!ready) return 0;
     return std::stoul(ready->substr(6));
@@ -224,24 +224,24 @@ TEST(WindowProcess, MouseAndResizeEventsReachTheApplication) {
     ASSERT_TRUE(x.ok());
 
     x.motion(100, 200);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 100 200", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 100 200", 30000)) << child.stdoutText();
     x.button(ButtonPress, 100, 200, Button1);
-    EXPECT_TRUE(child.waitForLine("mousePressed 100 200 0", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mousePressed 100 200 0", 30000)) << child.stdoutText();
     x.motion(110, 205, Button1Mask);
-    EXPECT_TRUE(child.waitForLine("mouseDragged 110 205 0", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseDragged 110 205 0", 30000)) << child.stdoutText();
     x.button(ButtonRelease, 110, 205, Button1);
-    EXPECT_TRUE(child.waitForLine("mouseReleased 110 205 0", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseReleased 110 205 0", 30000)) << child.stdoutText();
     // A press is reported at the pointer's last position, as the pointer moves there first.
     x.motion(50, 60);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 50 60", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 50 60", 30000)) << child.stdoutText();
     x.button(ButtonPress, 50, 60, Button3);
-    EXPECT_TRUE(child.waitForLine("mousePressed 50 60 1", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mousePressed 50 60 1", 30000)) << child.stdoutText();
     x.button(ButtonRelease, 50, 60, Button3);
-    EXPECT_TRUE(child.waitForLine("mouseReleased 50 60 1", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseReleased 50 60 1", 30000)) << child.stdoutText();
     x.motion(70, 80);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 70 80", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 70 80", 30000)) << child.stdoutText();
     x.resize(640, 480);
-    EXPECT_TRUE(child.waitForLine("windowResized 640 480", 5000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("windowResized 640 480", 30000)) << child.stdoutText();
 
     ASSERT_EQ(kill(child.id(), SIGTERM), 0);
     expectCleanEnd(child);

@@ -2,10 +2,10 @@
 # Builds the benchmarks (RelWithDebInfo) and runs them all in one headless
 # session, then prints one results table (markdown).
 #   scripts/bench.sh [steady-frames]     steady-frames: default 100000
-# BUILD_DIR (default build-bench) and JOBS (default 3) may be set.
+# The build is the bench configuration, in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-bench}
+build=build-bench
 
 if [ "${1:-}" = "--inside" ]; then
   frames=$2
@@ -24,9 +24,8 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 frames=${1:-100000}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${JOBS:-3}" --target visualizer samples app_bench bare_gl publish_bench \
-  sound_bench startup_bench steady_bench frame_counter -- --no-print-directory >/dev/null
+bash scripts/build.sh bench -DBUILD_BENCH=ON -- visualizer samples app_bench bare_gl publish_bench \
+  sound_bench startup_bench steady_bench frame_counter
 
 out=$(mktemp /tmp/bench-results.XXXXXX)
 trap 'rm -f "$out"' EXIT

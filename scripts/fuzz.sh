@@ -10,19 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=build-fuzz
 
-bash scripts/install-deps.sh
-
-# The compiler's output goes to build.log, shown on failure.
-mkdir -p "$build"
-if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DENABLE_FUZZING=ON -DENABLE_ASAN=ON -DENABLE_UBSAN=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF &&
-       cmake --build "$build" --target sound_loader_fuzz -j3; } >"$build/build.log" 2>&1; then
-  tail -n 40 "$build/build.log" >&2
-  echo "fuzz: build failed; the whole log is in $build/build.log" >&2
-  exit 1
-fi
+CC=clang CXX=clang++ bash scripts/build.sh fuzz -DENABLE_FUZZING=ON -DENABLE_ASAN=ON -DENABLE_UBSAN=ON \
+  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -- sound_loader_fuzz
 
 work=$(mktemp -d /tmp/sound-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT

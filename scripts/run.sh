@@ -2,7 +2,7 @@
 # Builds the visualizer and runs it; without a display, inside the headless session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh visualizer samples
+bash scripts/build.sh release -- visualizer samples
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/visualizer
 fi

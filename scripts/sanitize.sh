@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything with clang's AddressSanitizer and UBSan into build-asan/ (or
-# $ASAN_BUILD_DIR), runs the unit tests, then inside the headless session the
+# Builds everything with clang's AddressSanitizer and UBSan into build-asan/,
+# runs the unit tests, then inside the headless session the
 # desktop tests and the real program: set-up, about two seconds of frames,
 # SIGTERM. Fails on any failing test, sanitizer report or leak in our code,
 # or when the program does not end with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${ASAN_BUILD_DIR:-build-asan}
-jobs=${SANITIZE_JOBS:-3}
+build=build-asan
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1:detect_stack_use_after_return=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
@@ -55,18 +54,10 @@ if [ "${1:-}" = --in-session ]; then
   exit $failed
 fi
 
-bash scripts/install-deps.sh
 # clang, -O1 and line tables only: what the sanitizers need for their reports,
 # at less than half the compile time of g++ -O2 -g. No benchmarks: nothing
-# here runs them. The compiler's output goes to build.log, shown on failure.
-mkdir -p "$build"
-if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_ASAN=ON \
-         -DENABLE_UBSAN=ON -DBUILD_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" &&
-       cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
-  tail -n 40 "$build/build.log" >&2
-  echo "sanitize: build failed; the whole log is in $build/build.log" >&2
-  exit 1
-fi
-ctest --test-dir "$build" --output-on-failure -LE desktop -j"$jobs"
+# here runs them.
+CC=clang CXX=clang++ bash scripts/build.sh asan -DENABLE_ASAN=ON -DENABLE_UBSAN=ON -DBUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+ctest --test-dir "$build" --output-on-failure -LE desktop -j"${JOBS:-$(nproc)}"
 scripts/headless-session.sh run -- bash scripts/sanitize.sh --in-session

@@ -9,7 +9,8 @@
 #   scripts/soak.sh [--frames N | --seconds S]      default --frames 100000
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-bench}
+# The bench configuration's build, in build-bench/.
+build=build-bench
 
 if [ "${1:-}" = "--inside" ]; then
   mode=$2 amount=$3
@@ -73,6 +74,5 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: $0 [--frames N | --seconds S]" >&2; exit 2 ;;
 esac
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${JOBS:-3}" --target visualizer samples frame_counter -- --no-print-directory >/dev/null
+bash scripts/build.sh bench -DBUILD_BENCH=ON -- visualizer samples frame_counter
 exec scripts/headless-session.sh run -- "$0" --inside "$mode" "$amount"

@@ -5,12 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-build=${BUILD_DIR:-build}
 # Unit tests in parallel; tests of the desktop (window, sound, published frames) one at a time.
 scripts/headless-session.sh run -- bash -c "
-  ctest --test-dir '$build' --output-on-failure -LE desktop -j$(nproc) &&
-  ctest --test-dir '$build' --output-on-failure -L desktop"
+  ctest --test-dir build --output-on-failure -LE desktop -j${JOBS:-$(nproc)} &&
+  ctest --test-dir build --output-on-failure -L desktop"
 if [ -z "${QUICK:-}" ]; then
-  SANITIZE_JOBS=$(nproc) bash scripts/sanitize.sh
+  bash scripts/sanitize.sh
   bash scripts/fuzz.sh 60
 fi

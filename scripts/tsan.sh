@@ -1,25 +1,20 @@
 #!/usr/bin/env bash
 # Builds the sound and event unit tests with ThreadSanitizer into build-tsan/
-# (or $TSAN_BUILD_DIR) and runs each once. They need no desktop: the sound
+# and runs each once. They need no desktop: the sound
 # tests pull the mixer by hand or through the silent sink's real-time thread.
 # Fails on a failing test or on any race report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TSAN_BUILD_DIR:-build-tsan}
-jobs=${TSAN_JOBS:-3}
+build=build-tsan
 # The sound and event tests; whichever of them this tree has.
 wanted=(sound_tests kit_core_tests keys_test)
 
-bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_TSAN=ON -DBUILD_BENCH=OFF >/dev/null
-available=$(cmake --build "$build" --target help)
 targets=()
 for t in "${wanted[@]}"; do
-  grep -q -E "^\.\.\. $t( |$)" <<<"$available" && targets+=("$t")
+  grep -q -r -E "kit_add_test\($t( |$)" --include=CMakeLists.txt tests && targets+=("$t")
 done
-[ ${#targets[@]} -gt 0 ] || { echo "tsan: none of ${wanted[*]} is a target here" >&2; exit 1; }
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" -- --no-print-directory >"$build/build.log" 2>&1 ||
-  { tail -n 40 "$build/build.log" >&2; echo "tsan: build failed; see $build/build.log" >&2; exit 1; }
+[ ${#targets[@]} -gt 0 ] || { echo "tsan: none of ${wanted[*]} is a test here" >&2; exit 1; }
+bash scripts/build.sh tsan -DENABLE_TSAN=ON -DBUILD_BENCH=OFF -- "${targets[@]}"
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:exitcode=66
 # Kernels with more address randomisation (vm.mmap_rnd_bits above 28) leave

@@ -14,10 +14,10 @@
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
-#include <spa/pod/builder.h>
 #include <spa/utils/result.h>
 
 #include "PipeWireClient.h"
+#include "SpaMacros.h"
 #include "ofLog.h"
 #include "ofTime.h"
 
@@ -29,27 +29,6 @@ const char* const kModule = "ofxSyphonServer";
 const char* const kApplicationName = "visualizer";
 
 std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
-
-// The formats offered at one size: BGRA first (the fastest GL read-back),
-// RGBA for consumers that want it. The rate is variable: a frame goes out at
-// each publish.
-const spa_pod* buildEnumFormat(spa_pod_builder* b, int width, int height) {
-    spa_rectangle size = SPA_RECTANGLE(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    spa_fraction rate = SPA_FRACTION(0, 1);
-    spa_fraction maxRate = SPA_FRACTION(120, 1);
-    spa_fraction minRate = SPA_FRACTION(1, 1);
-    spa_fraction topRate = SPA_FRACTION(1000, 1);
-    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat,
-        SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-        SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
-        SPA_FORMAT_VIDEO_maxFramerate,
-        SPA_POD_CHOICE_RANGE_Fraction(&maxRate, &minRate, &topRate)));
-}
 
 // How long a consumer may stay on an earlier size before the size is offered
 // again; doubled per attempt so a consumer that cannot take the size at all
@@ -138,7 +117,7 @@ struct FramePublisher::Impl final : pw::Client::User {
                 e.global_remove = onGlobalRemove;
                 return e;
             }();
-            pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
+            pw::addRegistryListener(registry, &registryListener, &registryEvents, this);
         }
         if (!createStream()) streamError = "could not create the node";
     }
@@ -190,7 +169,7 @@ struct FramePublisher::Impl final : pw::Client::User {
             e.info = onLinkInfo;
             return e;
         }();
-        pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &watch->listener, &linkEvents, watch.get());
+        pw::addLinkListener(reinterpret_cast<pw_link*>(proxy), &watch->listener, &linkEvents, watch.get());
         links.emplace(id, std::move(watch));
     }
 
@@ -249,20 +228,9 @@ struct FramePublisher::Impl final : pw::Client::User {
         self->hasFormat = true;
 
         const int stride = static_cast<int>(strideFor(self->formatWidth));
-        uint8_t storage[1024];
-        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[2];
-        params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8),
-            SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-            SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * self->formatHeight),
-            SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
-            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)));
-        params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
-            SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
-            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+        pw::PodStorage pods;
+        const spa_pod* params[2] = {pw::buildVideoBuffers(pods.builder(), stride, self->formatHeight),
+                                    pw::buildHeaderMeta(pods.builder())};
         pw_stream_update_params(self->stream, params, 2);
     }
 
@@ -332,9 +300,8 @@ struct FramePublisher::Impl final : pw::Client::User {
         }();
         pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
 
-        uint8_t storage[1024];
-        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[1] = {buildEnumFormat(&b, offeredWidth, offeredHeight)};
+        pw::PodStorage pods;
+        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), offeredWidth, offeredHeight)};
         return pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER |
                                                               PW_STREAM_FLAG_ALLOC_BUFFERS),
@@ -398,9 +365,8 @@ struct FramePublisher::Impl final : pw::Client::User {
         offeredWidth = width;
         offeredHeight = height;
         offeredAt = monotonicNanos();
-        uint8_t storage[1024];
-        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[1] = {buildEnumFormat(&b, width, height)};
+        pw::PodStorage pods;
+        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height)};
         pw_stream_update_params(stream, params, 1);
     }
 

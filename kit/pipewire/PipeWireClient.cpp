@@ -1,6 +1,7 @@
 #include "PipeWireClient.h"
 
 #include "PipeWireSupport.h"
+#include "SpaMacros.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/utils/dict.h>
@@ -43,12 +44,12 @@ struct Client::Impl {
 
     void arm(int64_t nanos) {
         timespec value{static_cast<time_t>(nanos / SPA_NSEC_PER_SEC), static_cast<long>(nanos % SPA_NSEC_PER_SEC)};
-        pw_loop_update_timer(pw_thread_loop_get_loop(threadLoop), timer, &value, nullptr, false);
+        updateTimer(pw_thread_loop_get_loop(threadLoop), timer, value);
     }
 
     void disarm() {
         timespec zero{0, 0};
-        pw_loop_update_timer(pw_thread_loop_get_loop(threadLoop), timer, &zero, nullptr, false);
+        updateTimer(pw_thread_loop_get_loop(threadLoop), timer, zero);
     }
 
     void scheduleRetry() {
@@ -154,9 +155,9 @@ struct Client::Impl {
             e.error = onCoreError;
             return e;
         }();
-        pw_core_add_listener(core, &coreListener, &events, this);
+        addCoreListener(core, &coreListener, &events, this);
         ++coreNumber;
-        answerSeq = pw_core_sync(core, PW_ID_CORE, 0);
+        answerSeq = syncCore(core);
         lastDoneSeq = answerSeq - 1;
     }
 
@@ -188,7 +189,7 @@ Client::Client(const Options& options) : impl_(std::make_unique<Impl>(*this)) {
     if (options.realtime) pw_properties_set(props, PW_KEY_CONFIG_NAME, "client-rt.conf");
     p.context = pw_context_new(pw_thread_loop_get_loop(p.threadLoop), props, 0);
     if (p.context != nullptr)
-        p.timer = pw_loop_add_timer(pw_thread_loop_get_loop(p.threadLoop), &Impl::onTimer, &p);
+        p.timer = addTimer(pw_thread_loop_get_loop(p.threadLoop), &Impl::onTimer, &p);
     if (p.context == nullptr || p.timer == nullptr) {
         close();
         return;
@@ -213,7 +214,7 @@ void Client::close() {
 
     // With the loop thread ended nothing runs any more, so the rest needs no lock.
     pw_thread_loop_stop(p.threadLoop);
-    if (p.timer != nullptr) pw_loop_destroy_source(pw_thread_loop_get_loop(p.threadLoop), p.timer);
+    if (p.timer != nullptr) destroySource(pw_thread_loop_get_loop(p.threadLoop), p.timer);
     p.dropCore();
     if (p.context != nullptr) pw_context_destroy(p.context);
     pw_thread_loop_destroy(p.threadLoop);
@@ -236,7 +237,7 @@ bool Client::roundTrip(std::chrono::milliseconds bound) {
     Lock lock(*this);
     if (!p.answered) return false;
     const uint64_t number = p.coreNumber;
-    const int seq = pw_core_sync(p.core, PW_ID_CORE, 0);
+    const int seq = syncCore(p.core);
     const auto over = [&p, number, seq] { return !p.answered || p.coreNumber != number || p.lastDoneSeq - seq >= 0; };
     return p.waitUntil(over, bound) && p.answered && p.coreNumber == number;
 }

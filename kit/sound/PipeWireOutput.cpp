@@ -3,9 +3,9 @@
 #include "BufferSize.h"
 #include "Mixer.h"
 #include "PipeWireClient.h"
+#include "SpaMacros.h"
 
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kAnswerBound{1000};
 // The stream's side of the client: made in connected(), destroyed in lost(),
 // both on the loop thread with the client locked (or on the main thread inside
 // a Lock, see Client::addUser).
-struct PipeWireOutput::Impl : pw::Client::User {
+struct PipeWireOutput::Impl final : pw::Client::User {
     pw::Client& client;
     const int rate;
     // Set by start before the client may call connected(); read on the data thread.
@@ -61,16 +61,8 @@ struct PipeWireOutput::Impl : pw::Client::User {
         }();
         pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
 
-        spa_audio_info_raw format{};
-        format.format = SPA_AUDIO_FORMAT_F32;
-        format.rate = static_cast<uint32_t>(rate);
-        format.channels = 2;
-        format.position[0] = SPA_AUDIO_CHANNEL_FL;
-        format.position[1] = SPA_AUDIO_CHANNEL_FR;
-        uint8_t storage[1024];
-        spa_pod_builder builder{};
-        spa_pod_builder_init(&builder, storage, sizeof storage);
-        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+        pw::PodStorage pods;
+        const spa_pod* params[1] = {pw::buildAudioFormat(pods.builder(), rate)};
         const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                                         PW_STREAM_FLAG_RT_PROCESS);
         // Linking the stream is the session manager's business and may take a

@@ -7,9 +7,9 @@
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
-#include <spa/pod/builder.h>
 
 #include "PipeWireClient.h"
+#include "SpaMacros.h"
 #include "ofTime.h"
 
 using of::kit::PixelOrder;
@@ -128,35 +128,13 @@ struct PipeWireReceiver::Impl final : Client::User {
         }();
         pw_stream_add_listener(stream, &listener, &events, this);
 
-        spa_rectangle size = SPA_RECTANGLE(1280, 720), minSize = SPA_RECTANGLE(1, 1),
-                      maxSize = SPA_RECTANGLE(8192, 8192);
-        spa_fraction rate = SPA_FRACTION(0, 1), minRate = SPA_FRACTION(0, 1), maxRate = SPA_FRACTION(1000, 1);
-        uint8_t storage[1024];
-        spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        spa_pod_frame f;
-        spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-        spa_pod_builder_add(&b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-                            SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), 0);
-        if (options.accepted) {
-            const uint32_t format =
-                *options.accepted == PixelOrder::RGBA ? SPA_VIDEO_FORMAT_RGBA : SPA_VIDEO_FORMAT_BGRA;
-            spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_format, SPA_POD_Id(format), 0);
-        } else {
-            spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_format,
-                                SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_BGRA,
-                                                       SPA_VIDEO_FORMAT_RGBA),
-                                0);
-        }
-        spa_pod_builder_add(&b, SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &minSize, &maxSize),
-                            SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate), 0);
-        const spa_pod* params[2] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+        of::kit::pw::PodStorage pods;
+        const spa_pod* params[2] = {of::kit::pw::buildVideoEnumFormatAnySize(pods.builder(), options.accepted)};
         // The header that carries the frame number and time, asked for with
         // the format: asked for once linked (as pipewiresrc does), it
         // renegotiates the buffers of the publisher's port, which every other
         // consumer shares, and with one of them stopped that never ends.
-        params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
-            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+        params[1] = of::kit::pw::buildHeaderMeta(pods.builder());
         const uint32_t count = options.keep == Keep::Count ? 1 : 2;
         pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY,
                           static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
@@ -177,7 +155,7 @@ struct PipeWireReceiver::Impl final : Client::User {
             e.global = onGlobal;
             return e;
         }();
-        pw_registry_add_listener(registry, &registryListener, &events, this);
+        of::kit::pw::addRegistryListener(registry, &registryListener, &events, this);
     }
 
     // Loop thread (or the destructor), locked.
@@ -296,7 +274,7 @@ std::map<std::string, std::map<std::string, std::string>> listNodes() {
             };
             return e;
         }();
-        pw_registry_add_listener(registry, &listener, &events, &nodes);
+        of::kit::pw::addRegistryListener(registry, &listener, &events, &nodes);
     }
     // The registry lists every global before it answers the round trip.
     const bool complete = client.roundTrip(std::chrono::seconds(5));

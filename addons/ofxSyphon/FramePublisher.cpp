@@ -30,10 +30,13 @@ const char* const kApplicationName = "visualizer";
 
 std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
 
-// How long a consumer may stay on an earlier size before the size is offered
-// again; doubled per attempt so a consumer that cannot take the size at all
-// costs the others a renegotiation only a few times.
-constexpr int64_t kFirstReofferNanos = 250'000'000;
+// How long the links may stay quiet with a consumer on an earlier size (or
+// left paused) before the size is offered again. Counted from the daemon's
+// last word on the node's format, so a renegotiation still under way on a
+// slow machine is left to finish. Doubled from the third attempt on, so a
+// consumer that cannot take the size at all costs the others a
+// renegotiation only a few times.
+constexpr int64_t kFirstReofferNanos = 200'000'000;
 constexpr int kMaxReoffers = 6;
 
 // How long no buffer may come back, and how long a link may negotiate,
@@ -59,6 +62,7 @@ struct FramePublisher::Impl final : pw::Client::User {
         spa_hook listener{};
         pw_link_state state = PW_LINK_STATE_INIT;
         int64_t stateSince = 0;    // the monotonic clock when the state began
+        int64_t changedAt = 0;     // when the state or the format last changed
         int width = 0;
         int height = 0;
     };
@@ -78,6 +82,7 @@ struct FramePublisher::Impl final : pw::Client::User {
     int formatWidth = 0;
     int formatHeight = 0;
     PixelOrder formatOrder = PixelOrder::BGRA;
+    int64_t formatAt = 0;          // when our side's format last changed
     bool streaming = false;        // linked and running: a queued frame goes out
     std::string streamError;       // set when the node failed; it is made again with the next connection
     pw_buffer* spare = nullptr;    // dequeued but not filled; reused by the next publish
@@ -147,6 +152,8 @@ struct FramePublisher::Impl final : pw::Client::User {
             watch->state = info->state;
             watch->stateSince = monotonicNanos();
         }
+        if (info->change_mask & (PW_LINK_CHANGE_MASK_STATE | PW_LINK_CHANGE_MASK_FORMAT))
+            watch->changedAt = monotonicNanos();
         if (info->change_mask & PW_LINK_CHANGE_MASK_FORMAT) {
             spa_video_info_raw raw{};
             const bool parsed = info->format != nullptr && spa_format_video_raw_parse(info->format, &raw) >= 0;
@@ -212,6 +219,7 @@ struct FramePublisher::Impl final : pw::Client::User {
     static void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
         auto* self = static_cast<Impl*>(data);
         if (id != SPA_PARAM_Format) return;
+        self->formatAt = monotonicNanos();
         if (param == nullptr) {
             self->hasFormat = false;
             return;
@@ -384,6 +392,14 @@ struct FramePublisher::Impl final : pw::Client::User {
         return linked && !agreed;
     }
 
+    // When the daemon last told of a change to the node's format, on our side
+    // or on a link. Main thread, loop lock held.
+    int64_t lastFormatNews() const {
+        int64_t latest = formatAt;
+        for (const auto& [id, link] : links) latest = std::max(latest, link->changedAt);
+        return latest;
+    }
+
     // Whether a consumer that stopped (SIGSTOP, a debugger, a hung process)
     // holds our one port, and with it every other consumer. The buffers of
     // the port are shared by all its links, and the daemon (0.3.65) gives
@@ -425,8 +441,9 @@ struct FramePublisher::Impl final : pw::Client::User {
             // links of the node settle one another's changes, and never
             // retries: the same offer again makes it renegotiate every link.
             if (lagSince == 0) lagSince = now;
-            const int64_t wait = kFirstReofferNanos << std::min(reoffers, 3);
-            if (reoffers < kMaxReoffers && now - lagSince > wait && now - offeredAt > wait) {
+            const int64_t wait = kFirstReofferNanos << std::clamp(reoffers - 1, 0, 3);
+            const int64_t quietSince = std::max({lagSince, offeredAt, lastFormatNews()});
+            if (reoffers < kMaxReoffers && now - quietSince > wait) {
                 ++reoffers;
                 offerSize(width, height);
             }

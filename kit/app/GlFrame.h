@@ -68,7 +68,8 @@ private:
     int flipInResolve = -1;  // -1 unknown, 1 works, 0 refused by the driver
 };
 
-// The frame of the open window; null when there is none.
+// The frame of the open window, made anew first if the window has a new
+// size since; null when there is none.
 GlFrame* currentFrame();
 
 }  // namespace of::kit

@@ -26,6 +26,7 @@ struct WindowState {
     int width = 0;  // framebuffer size in pixels
     int height = 0;
     int framesSinceResize = 0;
+    bool refit = false;  // the frame is still at an earlier size
 };
 
 WindowState state;
@@ -39,27 +40,39 @@ void onGlfwError(int, const char* description) { lastGlfwError = description ? d
     std::exit(1);
 }
 
-// A new size: a new frame of that size, cleared to the background colour, and
-// the three-frame wipe starts over.
+// A new size is seen at once (ofGetWidth, windowResized), but the frame is
+// made anew only once per frame, at the latest size: a storm of resizes
+// brings dozens within one poll, and each 4-sample frame costs the software
+// rasterizer up to a tenth of a second to allocate and clear.
 void onFramebufferSize(GLFWwindow*, int width, int height) {
     if (width == state.width && height == state.height) return;
     state.width = width;
     state.height = height;
     state.framesSinceResize = 0;
-    if (width > 0 && height > 0) {
-        state.frame->allocate(width, height);
-        state.frame->bind();
-        glViewport(0, 0, width, height);
-        state.renderer->clear(ofGetBackgroundColor());
-    }
+    if (width > 0 && height > 0) state.refit = true;
     ofResizeEventArgs args(width, height);
     ofNotifyEvent(ofEvents().windowResized, args);
+}
+
+// After a new size: a new frame of that size, cleared to the background
+// colour, left bound.
+void fitFrame() {
+    if (!state.refit) return;
+    state.refit = false;
+    state.frame->allocate(state.width, state.height);
+    state.frame->bind();
+    glViewport(0, 0, state.width, state.height);
+    state.renderer->clear(ofGetBackgroundColor());
 }
 
 }  // namespace
 
 namespace of::kit {
-GlFrame* currentFrame() { return state.window ? state.frame.get() : nullptr; }
+GlFrame* currentFrame() {
+    if (!state.window) return nullptr;
+    fitFrame();
+    return state.frame.get();
+}
 }  // namespace of::kit
 
 namespace of::kit::window {
@@ -122,6 +135,7 @@ void open(int width, int height, ofWindowMode mode) {
     state.renderer = std::make_unique<GlRenderer>();
     setCurrentRenderer(state.renderer.get());
     state.framesSinceResize = 0;
+    state.refit = false;
     input::attach(state.window);
     glfwSetFramebufferSizeCallback(state.window, onFramebufferSize);
 
@@ -151,6 +165,7 @@ void makeCurrent() { glfwMakeContextCurrent(state.window); }
 void show() { glfwShowWindow(state.window); }
 
 void beginFrame() {
+    fitFrame();
     state.frame->bind();
     int w = state.frame->width();
     int h = state.frame->height();

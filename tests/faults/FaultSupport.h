@@ -13,7 +13,23 @@
 #include "ChildProcess.h"
 #include "PipeWireReceiver.h"
 
+// Whether this build (and so the program it tests) runs under AddressSanitizer:
+// g++ says so with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define FAULTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FAULTS_UNDER_ASAN 1
+#endif
+#endif
+
 namespace faults {
+
+#if defined(FAULTS_UNDER_ASAN)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 using namespace std::chrono_literals;
 

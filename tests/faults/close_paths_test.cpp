@@ -25,18 +25,10 @@ void PrintTo(const ClosePath& c, std::ostream* os) { *os << c.name; }
 
 // Under AddressSanitizer a double delete is caught already, and glibc's
 // checking allocator must not replace the sanitizer's.
-// g++ says so with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(UNDER_ADDRESS_SANITIZER)
-const std::vector<std::string> kCheckingAllocator = {};
-#else
-const std::vector<std::string> kCheckingAllocator = {"LD_PRELOAD=libc_malloc_debug.so.0",
-                                                     "GLIBC_TUNABLES=glibc.malloc.check=3"};
-#endif
+const std::vector<std::string> kCheckingAllocator =
+    faults::kUnderAddressSanitizer
+        ? std::vector<std::string>{}
+        : std::vector<std::string>{"LD_PRELOAD=libc_malloc_debug.so.0", "GLIBC_TUNABLES=glibc.malloc.check=3"};
 
 class CloseOnce : public testing::TestWithParam<ClosePath> {};
 

@@ -202,11 +202,9 @@ TEST(DaemonRestart, TwentyRestartsLeakNothing) {
                 first.fds, first.threads, first.rssKb, last.fds, last.threads, last.rssKb);
     EXPECT_EQ(last.fds, first.fds);
     EXPECT_EQ(last.threads, first.threads);
-#if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine, so its resident
     // memory grows with every free: the bound is for the program as shipped.
-    EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
-#endif
+    if (!faults::kUnderAddressSanitizer) EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
     expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(20));
 }
 

@@ -204,7 +204,9 @@ TEST(DaemonRestart, TwentyRestartsLeakNothing) {
     EXPECT_EQ(last.threads, first.threads);
     // AddressSanitizer keeps freed memory in quarantine, so its resident
     // memory grows with every free: the bound is for the program as shipped.
-    if (!faults::kUnderAddressSanitizer) EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
+    if (!faults::kUnderAddressSanitizer) {
+        EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
+    }
     expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(20));
 }
 

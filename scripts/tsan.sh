@@ -14,11 +14,14 @@ for t in "${wanted[@]}"; do
   grep -q -r -E "kit_add_test\($t( |$)" --include=CMakeLists.txt tests && targets+=("$t")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "tsan: none of ${wanted[*]} is a test here" >&2; exit 1; }
-bash scripts/build.sh tsan -DENABLE_TSAN=ON -DBUILD_BENCH=OFF -- "${targets[@]}"
+# clang at -O1 with line tables, as the AddressSanitizer pass: far quicker to build than g++ -O2 -g.
+CC=clang CXX=clang++ bash scripts/build.sh tsan -DENABLE_TSAN=ON -DBUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -- "${targets[@]}"
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:exitcode=66
 # Kernels with more address randomisation (vm.mmap_rnd_bits above 28) leave
-# GCC 12's ThreadSanitizer no room for its shadow memory; the tests run with
+# ThreadSanitizer no room for its shadow memory; the tests run with
 # randomisation off for their own processes, which changes nothing else.
 run=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then run=(setarch "$(uname -m)" -R); fi

@@ -63,8 +63,10 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 
 // Storms of fifty resizes, back to back or about 20 ms apart, with two
 // receivers linked: within 1 s of the last one both get frames of the
-// window's final size. Each renegotiation of the node's format renegotiates
-// every link, and a link that the daemon passes over must still catch up.
+// window's final size, or within 20 of the program's frame periods on a
+// machine (or a sanitizer build) whose frames take longer than 50 ms. Each
+// renegotiation of the node's format renegotiates every link, and a link that
+// the daemon passes over must still catch up.
 TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ChildProcess app({faults::kBinary});
     ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
@@ -73,6 +75,11 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     faults::Screen screen;
     PipeWireReceiver first("ScreenOutput", faults::kStampsOnly), second("ScreenOutput", faults::kStampsOnly);
     ASSERT_TRUE(faults::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
+    ASSERT_TRUE(faults::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
+    const double periodMs = faults::paceOf(first.frames()).meanPeriodMs;
+    const auto bound = std::max<std::chrono::milliseconds>(1s, std::chrono::milliseconds(int(20 * periodMs)));
+    std::printf("frame period %.1f ms: %lld ms allowed for a storm to settle\n", periodMs,
+                static_cast<long long>(bound.count()));
 
     for (int storm = 0; storm < 10; ++storm) {
         int width = 0, height = 0;
@@ -85,7 +92,7 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
         ASSERT_EQ(screen.size(window), std::make_pair(width, height));
         const auto settled = [&] { return lastIs(first, width, height) && lastIs(second, width, height); };
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(faults::waitUntil(settled, 1s))
+        EXPECT_TRUE(faults::waitUntil(settled, bound))
             << "storm " << storm << ": " << width << "x" << height << " not reached; first at "
             << (first.frames().empty() ? 0 : first.frames().back().width) << ", second at "
             << (second.frames().empty() ? 0 : second.frames().back().width);

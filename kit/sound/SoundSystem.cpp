@@ -10,6 +10,7 @@
 #include "ofLog.h"
 
 #include <cassert>
+#include <chrono>
 #include <memory>
 
 namespace of::kit::sound {
@@ -19,12 +20,18 @@ namespace {
 // The rate with no device to ask.
 constexpr int kFallbackRate = 44100;
 
+// A daemon that has just answered again is still setting up its graph
+// (WirePlumber starting, linking the stream, the sink appearing) and may
+// pause the new stream meanwhile: for this long that is part of coming back,
+// not a stall.
+constexpr auto kSettling = std::chrono::seconds(2);
+
 // What the last update saw of the output.
 enum class Health {
     Running,  // it pulls the mixer
     Stalled,  // it is there but has stopped pulling; the sink stands in
     Away,     // it takes no sound (its daemon went, or none answered yet); the sink stands in
-    Back,     // it takes sound again; the sink stands in until its first pull
+    Back,     // it takes sound again and is settling; the sink stands in until its first pull
 };
 
 struct State {
@@ -37,6 +44,7 @@ struct State {
     std::unique_ptr<SoundOutput> output;
     ManualOutput* manual = nullptr;  // the output, in the manual modes
     Health health = Health::Running;
+    std::chrono::steady_clock::time_point backAt;  // when it came back, or later first pulled
     uint64_t losses = 0;  // the output's losses told so far
 };
 
@@ -136,11 +144,17 @@ void update() {
     if (s.health == Health::Away) {
         s.sink->setWatching(true);
         s.health = Health::Back;
+        s.backAt = std::chrono::steady_clock::now();
         sayBack();
         return;
     }
-    // Not a stall: the output has not pulled since it came back.
-    if (s.health == Health::Back && s.sink->standingIn()) return;
+    // Not a stall: the output has not pulled since it came back, or is
+    // settling, counted from its first pull.
+    if (s.health == Health::Back) {
+        const auto now = std::chrono::steady_clock::now();
+        if (s.sink->standingIn()) s.backAt = now;
+        if (now - s.backAt < kSettling) return;
+    }
     const Health before = s.health;
     s.health = s.sink->coveringStall() ? Health::Stalled : Health::Running;
     if (s.health == Health::Stalled && before != Health::Stalled)

@@ -182,6 +182,11 @@ TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
 
 // Twenty restarts in a row leave the program as it was after the first: the
 // same open descriptors and threads, resident memory within 5 MB.
+// Under AddressSanitizer each restart takes several times as long, and its
+// leak check at exit counts every allocation left behind: five restarts show
+// there what twenty do in the program as shipped.
+constexpr int kRestarts = faults::kUnderAddressSanitizer ? 5 : 20;
+
 TEST(DaemonRestart, TwentyRestartsLeakNothing) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
@@ -196,10 +201,10 @@ TEST(DaemonRestart, TwentyRestartsLeakNothing) {
     };
     ASSERT_EQ(restartAndReceive(1), "");
     const faults::Footprint first = faults::footprintOf(run.app.pid);
-    for (int n = 2; n <= 20; ++n) ASSERT_EQ(restartAndReceive(n), "") << "restart " << n;
+    for (int n = 2; n <= kRestarts; ++n) ASSERT_EQ(restartAndReceive(n), "") << "restart " << n;
     const faults::Footprint last = faults::footprintOf(run.app.pid);
-    std::printf("after the first restart: %d fds, %d threads, %ld kB; after the twentieth: %d, %d, %ld kB\n",
-                first.fds, first.threads, first.rssKb, last.fds, last.threads, last.rssKb);
+    std::printf("after the first restart: %d fds, %d threads, %ld kB; after restart %d: %d, %d, %ld kB\n",
+                first.fds, first.threads, first.rssKb, kRestarts, last.fds, last.threads, last.rssKb);
     EXPECT_EQ(last.fds, first.fds);
     EXPECT_EQ(last.threads, first.threads);
     // AddressSanitizer keeps freed memory in quarantine, so its resident
@@ -207,7 +212,7 @@ TEST(DaemonRestart, TwentyRestartsLeakNothing) {
     if (!faults::kUnderAddressSanitizer) {
         EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
     }
-    expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(20));
+    expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(kRestarts));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -148,6 +149,26 @@ TEST_F(DaemonLoss, WhenADaemonAnswersAgainANewStreamPlaysTheSameMixerOnFromWhere
     EXPECT_EQ(console.out, kLostLine + kBackLine);
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
+}
+
+// A daemon that has just answered again may pause the new stream while it
+// sets up (WirePlumber linking it, the sink appearing): that is part of
+// coming back, and no stall is said.
+TEST_F(DaemonLoss, APauseRightAfterTheDaemonIsBackIsNoStall) {
+    const Console console = captureConsole([&] {
+        daemons.kill();
+        ASSERT_TRUE(framesUntil([] { return std::string(sound::outputName()) == "silent"; }, 10s));
+        ASSERT_TRUE(daemons.start());
+        ASSERT_TRUE(framesUntil(
+            [] { return std::string(sound::outputName()) == "PipeWire" && !sound::standingIn(); }, 20s));
+        daemons.signal(SIGSTOP);
+        framesUntil([] { return false; }, 1s);  // longer than a stall takes to be seen
+        daemons.signal(SIGCONT);
+        EXPECT_TRUE(framesUntil([] { return !sound::standingIn(); }, 10s));
+        framesUntil([] { return false; }, 2s);  // past the settling
+    });
+    EXPECT_EQ(console.out, kLostLine + kBackLine);
+    EXPECT_EQ(console.err, "");
 }
 
 TEST_F(DaemonLoss, ShuttingDownWithTheDaemonGoneIsPromptAndQuiet) {

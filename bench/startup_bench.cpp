@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> toNode, toFrame;
     for (int run = 0; run < 5; ++run) {
-        PipeWireReceiver counter("ScreenOutput", bench::kCounting);
+        testsupport::PipeWireReceiver counter("ScreenOutput", bench::kCounting);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // registry snapshot settled
         const int64_t start = of::kit::monotonicNanos();
         const pid_t pid = fork();

@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "FrameReceiver.h"
+#include "Registry.h"
 
 // The real program in the headless session: what a user and a receiver see.
 
@@ -16,17 +17,8 @@ using testsupport::runCommand;
 
 const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
 
-bool nodeListed(const std::string& name) {
-    return runCommand("pw-cli ls Node 2>/dev/null").find("node.name = \"" + name + "\"") != std::string::npos;
-}
-
 bool waitForNode(const std::string& name, bool present, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (nodeListed(name) == present) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return testsupport::waitUntil([&] { return testsupport::nodeListed(name) == present; }, deadline, 50ms);
 }
 
 // A copy of the program without its data folder, so that it plays nothing.
@@ -91,7 +83,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
 
     // Uncovered pixels: the cleared black, its alpha blended once with the veil.
     for (auto [x, y] : {std::pair{5, 5}, {640, 30}, {1270, 710}, {100, 700}}) {
-        const uint8_t* p = frame.at(x, y);
+        const testsupport::Pixel p = frame.at(x, y);
         EXPECT_EQ(p[0], 0);
         EXPECT_EQ(p[1], 0);
         EXPECT_EQ(p[2], 0);
@@ -99,7 +91,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     }
     // The triangles of a silent spectrum fan out from (350, 400): translucent
     // red-to-violet, no green.
-    const uint8_t* tri = frame.at(380, 450);
+    const testsupport::Pixel tri = frame.at(380, 450);
     EXPECT_GT(int(tri[0]) + int(tri[2]), 60);
     EXPECT_EQ(tri[1], 0);
     // The silent lines run from the base line y = 550 up to (803.6, 400);
@@ -107,7 +99,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     bool lineFound = false;
     for (int y = 470; y <= 480 && !lineFound; y++) {
         for (int x = 798; x <= 806; x++) {
-            const uint8_t* p = frame.at(x, y);
+            const testsupport::Pixel p = frame.at(x, y);
             if (p[2] > 40 && p[1] == 0) lineFound = true;
         }
     }
@@ -124,7 +116,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
 TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     const std::string binary = binaryWithoutData();
     ChildProcess app({binary});
-    ASSERT_FALSE(testsupport::waitForWindow(app, 60s).empty()) << app.err();
+    ASSERT_NE(testsupport::windowOf(app), 0u) << app.err();
     const int width = 1920;  // the headless screen; the window sits at its top-left corner
     std::string bytes;
     auto count = [&](int x0, int y0, int x1, int y1, auto match) {

@@ -20,9 +20,14 @@
 #include "FramePublisher.h"
 #include "PipeWireClient.h"
 #include "PipeWireReceiver.h"
+#include "Registry.h"
 #include "ofTime.h"
 
 using namespace std::chrono_literals;
+using testsupport::Frame;
+using testsupport::PipeWireReceiver;
+using testsupport::listNodes;
+using testsupport::waitForNode;
 using of::kit::FramePublisher;
 using of::kit::PixelOrder;
 
@@ -57,16 +62,16 @@ bool publishUntilReceived(FramePublisher& publisher, PipeWireReceiver& receiver,
     for (int i = 0; i < 200; ++i) {
         publisher.publish(width, height, fillPattern, &tag);
         std::this_thread::sleep_for(10ms);
-        for (const ReceivedFrame& f : receiver.frames()) {
-            if (f.width == width && f.height == height && !f.pixels.empty() && f.rgba(0, 0)[2] == tag) return true;
+        for (const Frame& f : receiver.frames()) {
+            if (f.width == width && f.height == height && !f.pixels.empty() && f.at(0, 0)[2] == tag) return true;
         }
     }
     return false;
 }
 
-void expectPattern(const ReceivedFrame& f, int tag) {
+void expectPattern(const Frame& f, int tag) {
     for (auto [x, y] : {std::pair{0, 0}, {f.width - 1, 0}, {0, f.height - 1}, {f.width / 2, f.height / 3}}) {
-        const auto px = f.rgba(x, y);
+        const auto px = f.at(x, y);
         EXPECT_EQ(px[0], static_cast<uint8_t>(x)) << x << "," << y;
         EXPECT_EQ(px[1], static_cast<uint8_t>(y)) << x << "," << y;
         EXPECT_EQ(px[2], static_cast<uint8_t>(tag)) << x << "," << y;
@@ -125,7 +130,7 @@ TEST_P(PublisherOrder, ReceiverGetsTheDrawnPixelsInItsOrder) {
     FramePublisher& publisher = link.publisher;
     PipeWireReceiver& receiver = link.receiver;
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 64, 48, 7));
-    const ReceivedFrame f = receiver.frames().back();
+    const Frame f = receiver.frames().back();
     EXPECT_EQ(f.order, GetParam());
     EXPECT_EQ(f.width, 64);
     EXPECT_EQ(f.height, 48);
@@ -174,9 +179,9 @@ TEST(Publisher, ResizeBetweenFramesIsRenegotiated) {
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 1));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 100, 20, 2));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 3));
-    for (const ReceivedFrame& f : receiver.frames()) {
+    for (const Frame& f : receiver.frames()) {
         ASSERT_FALSE(f.pixels.empty());
-        const int tag = f.rgba(0, 0)[2];
+        const int tag = f.at(0, 0)[2];
         EXPECT_EQ(f.width, tag == 2 ? 100 : 40);
         EXPECT_EQ(f.height, tag == 2 ? 20 : 30);
         expectPattern(f, tag);

@@ -22,10 +22,16 @@
 #include <vector>
 
 #include "PipeWireReceiver.h"
+#include "Registry.h"
 #include "ofMain.h"
 #include "ofxSyphon.h"
 
 using namespace std::chrono_literals;
+using testsupport::Frame;
+using testsupport::Pixel;
+using testsupport::PipeWireReceiver;
+using testsupport::listNodes;
+using testsupport::waitForNode;
 
 extern char** environ;
 
@@ -47,17 +53,15 @@ void drawPicture() {
     ofDrawRectangle(ofGetWidth() - 20.0f, ofGetHeight() - 10.0f, 20, 10);
 }
 
-using Rgba = std::array<uint8_t, 4>;
-
 // The picture's expected pixels, sampled where each part is unambiguous.
-void expectPicture(int width, int height, const std::function<Rgba(int, int)>& pixel) {
-    EXPECT_EQ(pixel(2, 2), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(pixel(19, 9), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(pixel(width - 1, height - 1), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(width - 20, height - 10), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(width / 2, height / 2), (Rgba{0, 0, 0, 254}));
-    EXPECT_EQ(pixel(21, 2), (Rgba{0, 0, 0, 254}));
-    EXPECT_EQ(pixel(2, height - 1), (Rgba{0, 0, 0, 254}));
+void expectPicture(int width, int height, const std::function<Pixel(int, int)>& pixel) {
+    EXPECT_EQ(pixel(2, 2), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(19, 9), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(width - 1, height - 1), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width - 20, height - 10), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width / 2, height / 2), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(21, 2), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(2, height - 1), (Pixel{0, 0, 0, 254}));
 }
 
 // An application that runs a script, frame by frame: step(n) is called at the
@@ -140,7 +144,7 @@ TEST(Server, GstReceiverGetsTheDrawnPixelsAtTheWindowSize) {
     ASSERT_EQ(bytes.size(), 160u * 120u * 4u);
     expectPicture(160, 120, [&](int x, int y) {
         const uint8_t* p = &bytes[(y * 160 + x) * 4];
-        return Rgba{p[0], p[1], p[2], p[3]};
+        return Pixel{p[0], p[1], p[2], p[3]};
     });
 }
 
@@ -157,7 +161,7 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
         second = std::make_unique<PipeWireReceiver>(name);
     };
     uint64_t resizedAt = 0;
-    std::vector<ReceivedFrame> frames, framesOfSecond;
+    std::vector<Frame> frames, framesOfSecond;
     // The receivers are read and closed while the server's node still exists.
     auto finish = [&] {
         frames = receiver->frames();
@@ -190,10 +194,10 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
     ASSERT_EQ(frames.back().width, 200);
     EXPECT_EQ(frames.back().height, 100);
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const ReceivedFrame& f = frames[i];
+        const Frame& f = frames[i];
         EXPECT_EQ(f.order, of::kit::PixelOrder::BGRA);
         ASSERT_FALSE(f.pixels.empty()) << "frame " << i << " does not fill its format";
-        expectPicture(f.width, f.height, [&](int x, int y) { return f.rgba(x, y); });
+        expectPicture(f.width, f.height, [&](int x, int y) { return f.at(x, y); });
         if (i > 0) {
             EXPECT_GT(f.seq, frames[i - 1].seq);
         }

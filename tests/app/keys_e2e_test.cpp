@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "FrameReceiver.h"
+#include "Program.h"
 
 // Real X key events (XTEST through xdotool) reaching the real program, and
 // what a receiver of its frames sees.
@@ -15,7 +16,7 @@ using testsupport::ChildProcess;
 using testsupport::Frame;
 using testsupport::runCommand;
 
-const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
+using testsupport::kBinary;
 
 bool barColoured(const testsupport::Pixel& p) { return p[1] == 0 && p[0] > 100 && p[3] == 255; }
 bool lit(const testsupport::Pixel& p) { return p[0] + p[1] + p[2] > 0; }

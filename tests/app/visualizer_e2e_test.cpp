@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "FrameReceiver.h"
+#include "Program.h"
 #include "Registry.h"
 
 // The real program in the headless session: what a user and a receiver see.
@@ -15,19 +16,11 @@ using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::runCommand;
 
-const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
+using testsupport::CopyWithoutData;
+using testsupport::kBinary;
 
 bool waitForNode(const std::string& name, bool present, std::chrono::milliseconds deadline) {
     return testsupport::waitUntil([&] { return testsupport::nodeListed(name) == present; }, deadline, 50ms);
-}
-
-// A copy of the program without its data folder, so that it plays nothing.
-std::string binaryWithoutData() {
-    namespace fs = std::filesystem;
-    const fs::path dir = testsupport::tempPath("nodata");
-    fs::create_directories(dir);
-    fs::copy_file(kBinary, dir / "visualizer", fs::copy_options::overwrite_existing);
-    return (dir / "visualizer").string();
 }
 
 TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
@@ -57,9 +50,9 @@ TEST(Visualizer, TwoSignalsTogetherEndItOnce) {
 }
 
 TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
-    const std::string binary = binaryWithoutData();
-    const std::string data = std::filesystem::path(binary).parent_path().string() + "/data/";
-    ChildProcess app({binary});
+    const CopyWithoutData copy;
+    const std::string data = copy.dataFolder();
+    ChildProcess app({copy.binary()});
     ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     EXPECT_EQ(app.err(), "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
                              "glitchloop01.wav\"\n"
@@ -68,17 +61,15 @@ TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
 }
 
 TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
-    const std::string binary = binaryWithoutData();
-    ChildProcess app({binary});
+    const CopyWithoutData copy;
+    ChildProcess app({copy.binary()});
     ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     testsupport::Frame frame = testsupport::receiveFrame("ScreenOutput", 1280, 720, 5);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
     ASSERT_EQ(frame.width, 1280);
 
     // Uncovered pixels: the cleared black, its alpha blended once with the veil.
@@ -114,8 +105,8 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
 
 // What the user sees: the panels over the picture, in a screenshot of the screen.
 TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
-    const std::string binary = binaryWithoutData();
-    ChildProcess app({binary});
+    const CopyWithoutData copy;
+    ChildProcess app({copy.binary()});
     ASSERT_NE(testsupport::windowOf(app), 0u) << app.err();
     const int width = 1920;  // the headless screen; the window sits at its top-left corner
     std::string bytes;
@@ -158,7 +149,6 @@ TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     unlink(file.c_str());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
     ASSERT_GE(bytes.size(), size_t(width) * 1080 * 4);
 
     EXPECT_TRUE(panelsShow()) << "violet " << count(14, 150, 218, 240, violet) << ", red "

@@ -44,10 +44,6 @@ void expectRunningThenCleanEnd(ChildProcess& app, const std::string& out, const 
     EXPECT_EQ(app.err(), err);
 }
 
-CopyWithoutData::CopyWithoutData() : binary_(dir_.path() + "/visualizer") {
-    std::filesystem::copy_file(kBinary, binary_);
-}
-
 Footprint footprintOf(pid_t pid) {
     Footprint footprint;
     const std::string proc = "/proc/" + std::to_string(pid);

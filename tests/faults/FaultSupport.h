@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "PipeWireReceiver.h"
 #include "PrivateDaemons.h"
+#include "Program.h"
 #include "Registry.h"
 #include "TempFolder.h"
 
@@ -36,24 +37,9 @@ inline constexpr bool kUnderAddressSanitizer = false;
 
 using namespace std::chrono_literals;
 
-inline const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
-
 // The program still running, then ended by SIGTERM: status 0 within 10 s
 // (killed otherwise) and exactly this output (gtest expectations).
 void expectRunningThenCleanEnd(ChildProcess& app, const std::string& out, const std::string& err);
-
-// A copy of the program in a folder of its own without the data folder: it plays nothing.
-class CopyWithoutData {
-public:
-    CopyWithoutData();
-    const std::string& binary() const { return binary_; }
-    // Where the copy looks for its data, with the trailing slash.
-    std::string dataFolder() const { return dir_.path() + "/data/"; }
-
-private:
-    TempFolder dir_;
-    std::string binary_;
-};
 
 // What a process holds, read from /proc: open file descriptors, threads and
 // resident memory.

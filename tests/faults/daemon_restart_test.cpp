@@ -63,7 +63,8 @@ std::vector<std::string> linesOfRestarts(int restarts) {
 // the loop's pattern repeats every second, and with the silent sink's exact
 // pace two pictures a whole number of beats apart can be alike.
 int spectrumChange(testsupport::Screen& screen, unsigned long window) {
-    return std::max(testsupport::stylesChange(screen, window, 700ms), testsupport::stylesChange(screen, window, 1100ms));
+    return std::max(testsupport::stylesChange(screen, window, 700ms),
+                    testsupport::stylesChange(screen, window, 1100ms));
 }
 
 // The program still running, then ended by SIGTERM: status 0 within 2 s,
@@ -86,7 +87,8 @@ struct Running {
     testsupport::PrivatePipeWire daemons;
     bool started = daemons.start();
     ChildProcess app{{testsupport::kBinary}, daemons.environment()};
-    bool listed = testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
+    bool listed =
+        testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
     unsigned long window = testsupport::windowOf(app);
 
     bool ready() const { return started && listed && window != 0; }
@@ -134,7 +136,8 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
     ASSERT_TRUE(run.daemons.start());
     ASSERT_TRUE(run.waitForLine(kBackLine, 1, 10s));
     EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", runtime); }, 5s));
-    EXPECT_TRUE(testsupport::receiveFrames("ScreenOutput", 1100, 720, 3, runtime).size() == 3u) << "a new receiver got no frames";
+    EXPECT_EQ(testsupport::receiveFrames("ScreenOutput", 1100, 720, 3, runtime).size(), 3u)
+        << "a new receiver got no frames";
     ASSERT_TRUE(receiver.waitFrames(0, 10s)) << "the receiver that stayed got no frames";
     const testsupport::Frame last = receiver.frames().back();
     EXPECT_EQ(std::make_pair(last.width, last.height), std::make_pair(1100, 720));
@@ -158,7 +161,8 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
 TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
     testsupport::Screen screen;
 
     run.daemons.kill();

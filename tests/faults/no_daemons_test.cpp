@@ -56,7 +56,8 @@ TEST_P(NoDaemons, WarnsOnceEachAndTheSpectrumFollowsTheSample) {
     std::string errors;
     if (!withData) {
         for (const char* file : {"glitchloop01.wav", "glitchT2.wav"}) {
-            errors += "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + copy->dataFolder() + file + "\"\n";
+            errors +=
+                "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + copy->dataFolder() + file + "\"\n";
         }
     }
     testsupport::expectRunningThenCleanEnd(app, kNoDaemonLines, errors);

@@ -75,10 +75,13 @@ std::vector<RegistryObject> registryObjects(const std::string& runtimeDir) {
     pw_loop* loop = pw_loop_new(nullptr);
     if (loop == nullptr) return {};
     pw_context* context = pw_context_new(loop, nullptr, 0);
-    pw_properties* props = pw_properties_new(PW_KEY_APP_NAME, kListerName, nullptr);
-    // An absolute path names the daemon's socket itself.
-    if (!runtimeDir.empty()) pw_properties_set(props, PW_KEY_REMOTE_NAME, (runtimeDir + "/pipewire-0").c_str());
-    pw_core* core = context ? pw_context_connect(context, props, 0) : nullptr;
+    pw_core* core = nullptr;
+    if (context != nullptr) {
+        pw_properties* props = pw_properties_new(PW_KEY_APP_NAME, kListerName, nullptr);
+        // An absolute path names the daemon's socket itself.
+        if (!runtimeDir.empty()) pw_properties_set(props, PW_KEY_REMOTE_NAME, (runtimeDir + "/pipewire-0").c_str());
+        core = pw_context_connect(context, props, 0);
+    }
     if (core != nullptr) {
         spa_hook coreListener{}, registryListener{};
         static const pw_core_events coreEvents = [] {
@@ -177,23 +180,25 @@ std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir) {
 bool streamLinked(pid_t pid, const std::string& stream, const std::string& mediaClass, const std::string& sink,
                   const std::string& runtimeDir) {
     const auto objects = registryObjects(runtimeDir);
+    const auto has = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     std::vector<std::string> clients, streams, sinks;
-    for (const RegistryObject& o : objects)
-        if (o.type == "Client" && property(o, PW_KEY_SEC_PID) == std::to_string(pid)) clients.push_back(std::to_string(o.id));
+    for (const RegistryObject& o : objects) {
+        if (o.type == "Client" && property(o, PW_KEY_SEC_PID) == std::to_string(pid))
+            clients.push_back(std::to_string(o.id));
+    }
     for (const RegistryObject& o : objects) {
         if (o.type != "Node") continue;
         const std::string name = property(o, PW_KEY_NODE_NAME);
         if (name == sink) sinks.push_back(std::to_string(o.id));
         if (name == stream && property(o, PW_KEY_MEDIA_CLASS) == mediaClass &&
-            std::find(clients.begin(), clients.end(), property(o, PW_KEY_CLIENT_ID)) != clients.end())
+            has(clients, property(o, PW_KEY_CLIENT_ID)))
             streams.push_back(std::to_string(o.id));
     }
     for (const RegistryObject& o : objects) {
-        if (o.type != "Link" || o.linkState != "active") continue;
-        const auto has = [](const std::vector<std::string>& ids, const std::string& id) {
-            return std::find(ids.begin(), ids.end(), id) != ids.end();
-        };
-        if (has(streams, property(o, PW_KEY_LINK_OUTPUT_NODE)) && has(sinks, property(o, PW_KEY_LINK_INPUT_NODE)))
+        if (o.type == "Link" && o.linkState == "active" && has(streams, property(o, PW_KEY_LINK_OUTPUT_NODE)) &&
+            has(sinks, property(o, PW_KEY_LINK_INPUT_NODE)))
             return true;
     }
     return false;

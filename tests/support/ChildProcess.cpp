@@ -83,17 +83,18 @@ void ChildProcess::signal(int sig) const { kill(pid, sig); }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds deadline) {
     if (exitStatus || pid <= 0) return exitStatus;
-    auto end = std::chrono::steady_clock::now() + deadline;
-    do {
+    // At least one look, so that a deadline of 0 asks whether it has ended.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             return exitStatus;
         }
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return std::nullopt;
+    }
 }
 
 bool ChildProcess::running() { return !wait(0ms).has_value(); }

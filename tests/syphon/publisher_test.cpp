@@ -4,22 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FramePublisher.h"
 #include "PipeWireClient.h"
 #include "PipeWireReceiver.h"
+#include "PrivateDaemons.h"
+#include "TempFolder.h"
 #include "Registry.h"
 #include "ofTime.h"
 
@@ -30,8 +26,6 @@ using testsupport::listNodes;
 using testsupport::waitForNode;
 using of::kit::FramePublisher;
 using of::kit::PixelOrder;
-
-extern char** environ;
 
 namespace {
 
@@ -93,30 +87,18 @@ struct Link {
     bool streaming;
 };
 
-// Points XDG_RUNTIME_DIR at a fresh private folder for one test. The shared
-// client is closed around it, so that it connects there and nowhere else.
-class PrivateRuntimeDir {
+// The kit's shared PipeWire client closed as this starts and as it ends, so
+// that in between it connects with this environment and nowhere else.
+class SharedClientWith {
 public:
-    PrivateRuntimeDir() {
-        of::kit::pw::closeSharedClient();
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-        path_ = std::filesystem::temp_directory_path() / ("syphon-runtime-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path_);
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-        unsetenv("PIPEWIRE_REMOTE");
-        unsetenv("PIPEWIRE_RUNTIME_DIR");
-    }
-    ~PrivateRuntimeDir() {
-        of::kit::pw::closeSharedClient();
-        std::filesystem::remove_all(path_);
-        if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    }
-    std::string path() const { return path_.string(); }
+    explicit SharedClientWith(const std::vector<std::string>& environment) : environment_(environment) {}
 
 private:
-    std::filesystem::path path_;
-    std::string saved_;
+    struct Closed {
+        Closed() { of::kit::pw::closeSharedClient(); }
+        ~Closed() { of::kit::pw::closeSharedClient(); }
+    } closed_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 }  // namespace
@@ -255,7 +237,8 @@ TEST(Publisher, ZeroSizedWindowSkipsWithOneLineThenPublishesAgain) {
 }
 
 TEST(Publisher, NoDaemonGivesOneWarningAndNothingElse) {
-    PrivateRuntimeDir dir;
+    const testsupport::TempFolder empty;
+    const SharedClientWith client({"XDG_RUNTIME_DIR=" + empty.path(), "PIPEWIRE_REMOTE=", "PIPEWIRE_RUNTIME_DIR="});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
@@ -271,29 +254,12 @@ TEST(Publisher, NoDaemonGivesOneWarningAndNothingElse) {
     EXPECT_EQ(err, "");
 }
 
-// Starts `pipewire` with the test's environment, its output dropped.
-pid_t spawnDaemon() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char arg0[] = "pipewire";
-    char* argv[] = {arg0, nullptr};
-    pid_t daemon = 0;
-    if (posix_spawnp(&daemon, "pipewire", &actions, nullptr, argv, environ) != 0) daemon = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return daemon;
-}
-
 // A private daemon that the test ends while the publisher is connected, then
 // starts again: one line each, and the node is back under its name.
 TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
-    PrivateRuntimeDir dir;
-    const std::string socket = dir.path() + "/pipewire-0";
-    pid_t daemon = spawnDaemon();
-    ASSERT_GT(daemon, 0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    testsupport::PrivatePipeWire daemons;
+    ASSERT_TRUE(daemons.start());
+    const SharedClientWith client(daemons.environment());
 
     const std::string name = uniqueName("gone");
     testing::internal::CaptureStdout();
@@ -303,13 +269,10 @@ TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
         FramePublisher publisher(name, 32, 32);
         int tag = 0;
         publisher.publish(32, 32, fillPattern, &tag);
-        kill(daemon, SIGKILL);
-        waitpid(daemon, nullptr, 0);
+        daemons.kill();
         std::this_thread::sleep_for(200ms);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(publisher.publish(32, 32, fillPattern, &tag));
-        std::filesystem::remove(socket);
-        std::filesystem::remove(socket + ".lock");
-        daemon = spawnDaemon();
+        EXPECT_TRUE(daemons.start());
         for (int i = 0; i < 500 && !back; ++i) {
             publisher.publish(32, 32, fillPattern, &tag);
             back = listNodes().count(name) == 1;
@@ -319,10 +282,6 @@ TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (daemon > 0) {
-        kill(daemon, SIGTERM);
-        waitpid(daemon, nullptr, 0);
-    }
     EXPECT_TRUE(back) << "the node did not come back with the daemon";
     EXPECT_EQ(out,
               "[warning] ofxSyphonServer: PipeWire connection lost (the PipeWire daemon went away): "

@@ -4,23 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PipeWireReceiver.h"
 #include "Registry.h"
 #include "ofMain.h"
@@ -32,8 +29,6 @@ using testsupport::Pixel;
 using testsupport::PipeWireReceiver;
 using testsupport::listNodes;
 using testsupport::waitForNode;
-
-extern char** environ;
 
 namespace {
 
@@ -92,27 +87,15 @@ void runApp(ScriptApp* app, int width = 160, int height = 120) {
     ofRunApp(app);
 }
 
-pid_t spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // GStreamer's receiver, as a user would run it: one frame of the server,
 // converted to RGBA of the window's size, into a raw file.
-pid_t spawnGstReceiver(const std::string& target, int width, int height, const std::string& file) {
-    return spawn({"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + target, "num-buffers=1", "!",
-                  "videoconvert", "!",
-                  "video/x-raw,format=RGBA,width=" + std::to_string(width) + ",height=" + std::to_string(height),
-                  "!", "filesink", "location=" + file});
+std::unique_ptr<testsupport::ChildProcess> startGstReceiver(const std::string& target, int width, int height,
+                                                            const std::string& file) {
+    return std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
+        testsupport::which("gst-launch-1.0"), "-q", "pipewiresrc", "target-object=" + target, "num-buffers=1", "!",
+        "videoconvert", "!",
+        "video/x-raw,format=RGBA,width=" + std::to_string(width) + ",height=" + std::to_string(height), "!",
+        "filesink", "location=" + file});
 }
 
 }  // namespace
@@ -124,26 +107,21 @@ pid_t spawnGstReceiver(const std::string& target, int width, int height, const s
 TEST(Server, GstReceiverGetsTheDrawnPixelsAtTheWindowSize) {
     const std::string name = uniqueName("gst");
     const std::string file = std::filesystem::temp_directory_path() / (name + ".rgba");
-    pid_t gst = -1;
-    int status = -1;
+    std::unique_ptr<testsupport::ChildProcess> gst;
+    std::optional<int> status;
     auto* app = new ScriptApp;
     app->onSetup = [&](ofxSyphonServer& server) { server.setName(name); };
     app->step = [&](ofxSyphonServer&, uint64_t frame) {
-        if (frame == 20) gst = spawnGstReceiver(name, 160, 120, file);
-        return gst <= 0 || waitpid(gst, &status, WNOHANG) == 0;
+        if (frame == 20) gst = startGstReceiver(name, 160, 120, file);
+        return !gst || !(status = gst->wait(0ms));
     };
     runApp(app);
-    if (gst > 0 && status == -1) {
-        kill(gst, SIGKILL);
-        waitpid(gst, nullptr, 0);
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gst-launch did not get a frame";
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(status, 0) << "gst-launch did not get a frame";
+    const std::string bytes = testsupport::readFile(file);
     std::filesystem::remove(file);
     ASSERT_EQ(bytes.size(), 160u * 120u * 4u);
     expectPicture(160, 120, [&](int x, int y) {
-        const uint8_t* p = &bytes[(y * 160 + x) * 4];
+        const auto* p = reinterpret_cast<const uint8_t*>(&bytes[(y * 160 + x) * 4]);
         return Pixel{p[0], p[1], p[2], p[3]};
     });
 }

@@ -27,11 +27,16 @@ bool PrivatePipeWire::startPart(Part& part, const char* name) {
     if (part.parent && part.parent->running()) return true;
     part.parent = std::make_unique<ChildProcess>(std::vector<std::string>{which("bash"), kScript, runtimeDir(), name});
     part.daemons.clear();
-    // The script bounds each daemon's wait itself; this bound only catches a script that hangs.
-    const bool ready = waitUntil([&] { return part.parent->out().find("ready\n") != std::string::npos ||
-                                              !part.parent->running(); },
-                                 3min);
-    if (!ready || !part.parent->running()) {
+    // The script bounds each daemon's wait and says which one failed; this
+    // bound only catches a script that hangs.
+    const auto answered = [&] {
+        return part.parent->out().find("ready\n") != std::string::npos || !part.parent->running();
+    };
+    if (!waitUntil(answered, 3min)) {
+        std::fprintf(stderr, "PrivatePipeWire: private-daemons.sh %s gave no answer within 3 min\n", name);
+        return false;
+    }
+    if (!part.parent->running()) {
         std::fprintf(stderr, "%s", part.parent->err().c_str());
         return false;
     }

@@ -7,6 +7,8 @@
 
 namespace bench {
 
+using testsupport::PipeWireReceiver;
+
 inline const PipeWireReceiver::Options kCounting{.accepted = std::nullopt,
                                                  .keep = PipeWireReceiver::Keep::Count,
                                                  .dontReconnect = false,

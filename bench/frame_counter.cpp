@@ -16,7 +16,7 @@ void onSignal(int) { stop = 1; }
 int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    PipeWireReceiver counter(argc > 1 ? argv[1] : "ScreenOutput", bench::kCounting);
+    testsupport::PipeWireReceiver counter(argc > 1 ? argv[1] : "ScreenOutput", bench::kCounting);
     if (!counter.connected()) {
         std::fprintf(stderr, "frame_counter: no PipeWire daemon\n");
         return 1;

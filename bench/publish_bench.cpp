@@ -67,7 +67,7 @@ public:
     std::vector<double> publishMs;
     std::vector<double> readMs;
     std::vector<uint8_t> plain = std::vector<uint8_t>(kFrameBytes);
-    std::unique_ptr<PipeWireReceiver> receiver;
+    std::unique_ptr<testsupport::PipeWireReceiver> receiver;
     ofxSyphonServer server;
     GLuint fbo = 0, rb = 0;
     std::vector<double> finishMs, resolveFlipMs, resolvePlainMs, pixelsMs;
@@ -109,14 +109,14 @@ public:
         gPixelsMs = pixelsMs;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (rb) glDeleteRenderbuffers(1, &rb);
-        for (const ReceivedFrame& f : receiver->frames()) gLatencyMs.push_back((f.receivedNanos - f.pts) / 1e6);
+        for (const testsupport::Frame& f : receiver->frames()) gLatencyMs.push_back((f.receivedNanos - f.pts) / 1e6);
         receiver.reset();
     }
 
     void setup() override {
         ofBackground(0, 0, 0);
         server.setName("publish-bench");
-        receiver = std::make_unique<PipeWireReceiver>("publish-bench");
+        receiver = std::make_unique<testsupport::PipeWireReceiver>("publish-bench");
         receiver->waitStreaming(std::chrono::seconds(5));
     }
     void draw() override {

@@ -5,7 +5,6 @@
 //   startup_bench [path-to-visualizer]
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "BenchUtil.h"
+#include "ChildProcess.h"
 #include "CountingReceiver.h"
 #include "ofTime.h"
 
@@ -29,14 +29,10 @@ int main(int argc, char** argv) {
     }
     std::vector<double> toNode, toFrame;
     for (int run = 0; run < 5; ++run) {
-        PipeWireReceiver counter("ScreenOutput", bench::kCounting);
+        testsupport::PipeWireReceiver counter("ScreenOutput", bench::kCounting);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // registry snapshot settled
         const int64_t start = of::kit::monotonicNanos();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        testsupport::ChildProcess app({program});
         const int64_t deadline = start + 10'000'000'000;
         while (counter.firstFrameNanos() == 0 && of::kit::monotonicNanos() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -48,8 +44,8 @@ int main(int argc, char** argv) {
         } else {
             std::printf("run %d: no frame within 10 s\n", run);
         }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        app.signal(SIGTERM);
+        app.wait(std::chrono::seconds(10));
     }
     const bench::Stats node = bench::stats(toNode), frame = bench::stats(toFrame);
     bench::result("start-up: exec to node in the registry", bench::fmt("%.1f", node.median) + " ms median (max " +

@@ -37,7 +37,7 @@ public:
     void setup() override {
         ofApp::setup();
         ofSetFrameRate(0);
-        receiver = std::make_unique<PipeWireReceiver>("ScreenOutput", bench::kCounting);
+        receiver = std::make_unique<testsupport::PipeWireReceiver>("ScreenOutput", bench::kCounting);
     }
 
     void update() override {
@@ -89,7 +89,7 @@ private:
     }
 
     uint64_t frame = 0;
-    std::unique_ptr<PipeWireReceiver> receiver;
+    std::unique_ptr<testsupport::PipeWireReceiver> receiver;
 };
 
 }  // namespace

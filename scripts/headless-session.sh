@@ -51,30 +51,13 @@ export XDG_RUNTIME_DIR="$runtime"
 export LIBGL_ALWAYS_SOFTWARE=1
 unset WAYLAND_DISPLAY PULSE_SERVER PIPEWIRE_REMOTE
 
-# Waits up to 30 s (generous: two busy cores) for a command to succeed.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-  echo "headless-session: $what did not come up within 30 s" >&2
-  tail -n 3 "$runtime"/*.log >&2
-  exit 1
-}
-
 if [ "$with_pipewire" = 1 ]; then
-  setsid dbus-daemon --session --nofork --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
-  pids+=($!)
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
-  wait_for "the session bus" test -S "$runtime/bus"
-
-  setsid pipewire >"$runtime/pipewire.log" 2>&1 &
-  pids+=($!)
-  wait_for "PipeWire" test -S "$runtime/pipewire-0"
-  setsid wireplumber >"$runtime/wireplumber.log" 2>&1 &
-  pids+=($!)
-  wait_for "WirePlumber" bash -c 'pw-cli ls Client | grep -q "\"WirePlumber\""'
-  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
-  # Wait until the session manager has made the null sink the default sink.
-  wait_for "the null sink" bash -c 'pw-metadata 0 default.audio.sink | grep -q null-sink'
+  source "$(dirname "$0")/private-daemons.sh"
+  daemon_pids=()
+  up=0
+  start_private_bus "$runtime" && start_private_pipewire "$runtime" && up=1
+  pids+=("${daemon_pids[@]}")
+  [ "$up" = 1 ] || exit 1
 else
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus"
 fi

@@ -9,6 +9,7 @@
 
 #include "RecordingRenderer.h"
 #include "SoundSystem.h"
+#include "TempFolder.h"
 #include "ofApp.h"
 #include "ofFrameCapture.h"
 
@@ -349,17 +350,14 @@ TEST_F(AppSoundTest, MissingSecondSampleLeavesKeyTSilentUntilRelease) {
     app->exit();
     delete app;
     ofSoundShutdown();
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("visualizer-loop-only-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(TEST_BIN_DIR) / "data" / "glitchloop01.wav", folder / "glitchloop01.wav",
-                  fs::copy_options::overwrite_existing);
-    of::kit::setDataFolder(folder.string());
+    const testsupport::TempFolder folder;
+    std::filesystem::copy_file(std::string(TEST_BIN_DIR) + "/data/glitchloop01.wav", folder.file("glitchloop01.wav"));
+    of::kit::setDataFolder(folder.path());
     testing::internal::CaptureStderr();
     app = new ofApp();
     app->setup();
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + (folder / "glitchT2.wav").string() +
+    EXPECT_EQ(errors, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + folder.file("glitchT2.wav") +
                           "\"\n");
 
     play(480);
@@ -369,7 +367,6 @@ TEST_F(AppSoundTest, MissingSecondSampleLeavesKeyTSilentUntilRelease) {
     app->keyReleased('t');
     play(480);
     EXPECT_EQ(sounding(), (Sounding{{"glitchloop01.wav", 480}}));
-    fs::remove_all(folder);
 }
 
 }  // namespace

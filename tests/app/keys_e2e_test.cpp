@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "FrameReceiver.h"
+#include "Program.h"
 
 // Real X key events (XTEST through xdotool) reaching the real program, and
 // what a receiver of its frames sees.
@@ -15,20 +16,20 @@ using testsupport::ChildProcess;
 using testsupport::Frame;
 using testsupport::runCommand;
 
-const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
+using testsupport::kBinary;
 
-bool barColoured(const uint8_t* p) { return p[1] == 0 && p[0] > 100 && p[3] == 255; }
-bool lit(const uint8_t* p) { return p[0] + p[1] + p[2] > 0; }
+bool barColoured(const testsupport::Pixel& p) { return p[1] == 0 && p[0] > 100 && p[3] == 255; }
+bool lit(const testsupport::Pixel& p) { return p[0] + p[1] + p[2] > 0; }
 
 class KeysEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<ChildProcess>(std::vector<std::string>{kBinary});
         // The window is shown after the first frame; focus it so XTEST keys reach it.
-        window = testsupport::waitForWindow(*app, 60s);
-        ASSERT_FALSE(window.empty()) << "no window; the program " << (app->running() ? "still runs" : "ended")
+        window = testsupport::windowOf(*app);
+        ASSERT_NE(window, 0u) << "no window; the program " << (app->running() ? "still runs" : "ended")
                                      << ", stderr: " << app->err();
-        runCommand("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null");
+        runCommand("timeout 10 xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null");
     }
     void TearDown() override {
         if (app->running()) {
@@ -43,7 +44,7 @@ protected:
 
     // Receives frames until the count of matching pixels in the rectangle is
     // above zero (or zero); the last count, -1 when no frame came.
-    int countUntil(bool wantSome, int x0, int y0, int x1, int y1, bool (*match)(const uint8_t*)) {
+    int countUntil(bool wantSome, int x0, int y0, int x1, int y1, bool (*match)(const testsupport::Pixel&)) {
         int n = -1;
         testsupport::waitUntil(
             [&] {
@@ -55,7 +56,7 @@ protected:
         return n;
     }
 
-    static int countPixels(const Frame& f, int x0, int y0, int x1, int y1, bool (*match)(const uint8_t*)) {
+    static int countPixels(const Frame& f, int x0, int y0, int x1, int y1, bool (*match)(const testsupport::Pixel&)) {
         int n = 0;
         for (int y = y0; y < y1; y++)
             for (int x = x0; x < x1; x++) n += match(f.at(x, y));
@@ -63,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> app;
-    std::string window;
+    unsigned long window = 0;
 };
 
 TEST_F(KeysEndToEnd, KeyAPutsTheBarsOnTheBottomEdge) {

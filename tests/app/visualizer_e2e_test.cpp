@@ -5,6 +5,8 @@
 
 #include "ChildProcess.h"
 #include "FrameReceiver.h"
+#include "Program.h"
+#include "Registry.h"
 
 // The real program in the headless session: what a user and a receiver see.
 
@@ -14,28 +16,11 @@ using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::runCommand;
 
-const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
-
-bool nodeListed(const std::string& name) {
-    return runCommand("pw-cli ls Node 2>/dev/null").find("node.name = \"" + name + "\"") != std::string::npos;
-}
+using testsupport::CopyWithoutData;
+using testsupport::kBinary;
 
 bool waitForNode(const std::string& name, bool present, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (nodeListed(name) == present) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-// A copy of the program without its data folder, so that it plays nothing.
-std::string binaryWithoutData() {
-    namespace fs = std::filesystem;
-    const fs::path dir = testsupport::tempPath("nodata");
-    fs::create_directories(dir);
-    fs::copy_file(kBinary, dir / "visualizer", fs::copy_options::overwrite_existing);
-    return (dir / "visualizer").string();
+    return testsupport::waitUntil([&] { return testsupport::nodeListed(name) == present; }, deadline, 50ms);
 }
 
 TEST(Visualizer, StartsQuietlyPublishesAndEndsOnEachSignal) {
@@ -65,9 +50,9 @@ TEST(Visualizer, TwoSignalsTogetherEndItOnce) {
 }
 
 TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
-    const std::string binary = binaryWithoutData();
-    const std::string data = std::filesystem::path(binary).parent_path().string() + "/data/";
-    ChildProcess app({binary});
+    const CopyWithoutData copy;
+    const std::string data = copy.dataFolder();
+    ChildProcess app({copy.binary()});
     ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     EXPECT_EQ(app.err(), "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + data +
                              "glitchloop01.wav\"\n"
@@ -76,22 +61,20 @@ TEST(Visualizer, MissingDataFolderGivesTwoErrorLinesAndRunsOn) {
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
 }
 
 TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
-    const std::string binary = binaryWithoutData();
-    ChildProcess app({binary});
+    const CopyWithoutData copy;
+    ChildProcess app({copy.binary()});
     ASSERT_TRUE(waitForNode("ScreenOutput", true, 30s));
     testsupport::Frame frame = testsupport::receiveFrame("ScreenOutput", 1280, 720, 5);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
     ASSERT_EQ(frame.width, 1280);
 
     // Uncovered pixels: the cleared black, its alpha blended once with the veil.
     for (auto [x, y] : {std::pair{5, 5}, {640, 30}, {1270, 710}, {100, 700}}) {
-        const uint8_t* p = frame.at(x, y);
+        const testsupport::Pixel p = frame.at(x, y);
         EXPECT_EQ(p[0], 0);
         EXPECT_EQ(p[1], 0);
         EXPECT_EQ(p[2], 0);
@@ -99,7 +82,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     }
     // The triangles of a silent spectrum fan out from (350, 400): translucent
     // red-to-violet, no green.
-    const uint8_t* tri = frame.at(380, 450);
+    const testsupport::Pixel tri = frame.at(380, 450);
     EXPECT_GT(int(tri[0]) + int(tri[2]), 60);
     EXPECT_EQ(tri[1], 0);
     // The silent lines run from the base line y = 550 up to (803.6, 400);
@@ -107,7 +90,7 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
     bool lineFound = false;
     for (int y = 470; y <= 480 && !lineFound; y++) {
         for (int x = 798; x <= 806; x++) {
-            const uint8_t* p = frame.at(x, y);
+            const testsupport::Pixel p = frame.at(x, y);
             if (p[2] > 40 && p[1] == 0) lineFound = true;
         }
     }
@@ -122,9 +105,9 @@ TEST(Visualizer, ReceivedFrameShowsTheSilentSpectrumAndNoPanel) {
 
 // What the user sees: the panels over the picture, in a screenshot of the screen.
 TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
-    const std::string binary = binaryWithoutData();
-    ChildProcess app({binary});
-    ASSERT_FALSE(testsupport::waitForWindow(app, 60s).empty()) << app.err();
+    const CopyWithoutData copy;
+    ChildProcess app({copy.binary()});
+    ASSERT_NE(testsupport::windowOf(app), 0u) << app.err();
     const int width = 1920;  // the headless screen; the window sits at its top-left corner
     std::string bytes;
     auto count = [&](int x0, int y0, int x1, int y1, auto match) {
@@ -166,7 +149,6 @@ TEST(Visualizer, WindowShowsTheFivePanelsAndNothingOfTheirFrames) {
     unlink(file.c_str());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10s), 0);
-    std::filesystem::remove_all(std::filesystem::path(binary).parent_path());
     ASSERT_GE(bytes.size(), size_t(width) * 1080 * 4);
 
     EXPECT_TRUE(panelsShow()) << "violet " << count(14, 150, 218, 240, violet) << ", red "

@@ -64,7 +64,7 @@ TEST_F(Corpus, GoodFilesLoadSilentlyAtTheMixerRate) {
         EXPECT_EQ(console.err, "") << name;
 
         const auto fromFile = of::kit::decodeSampleFile(path, kRate);
-        const std::string bytes = slurp(path);
+        const std::string bytes = readFile(path);
         std::shared_ptr<of::kit::Sample> fromMemory;
         const Console quiet = captureConsole([&] {
             fromMemory = of::kit::decodeSample({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
@@ -100,7 +100,7 @@ TEST_F(Corpus, BrokenFilesGiveTheOneErrorLineAndNothingElse) {
                                    name + "\"\n")
             << name;
 
-        const std::string bytes = slurp(kCorpus + "/" + name);
+        const std::string bytes = readFile(kCorpus + "/" + name);
         std::shared_ptr<of::kit::Sample> decoded;
         const Console quiet = captureConsole([&] {
             decoded = of::kit::decodeSample({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},

@@ -1,10 +1,10 @@
 #pragma once
 // What the fault tests share: the real program, its window seen through X,
-// private runtime folders and a private PipeWire that a test may kill.
+// and the pace of its frames. The private daemons, folders and the registry
+// are the support library's (PrivateDaemons.h, TempFolder.h, Registry.h).
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +12,10 @@
 
 #include "ChildProcess.h"
 #include "PipeWireReceiver.h"
+#include "PrivateDaemons.h"
+#include "Program.h"
+#include "Registry.h"
+#include "TempFolder.h"
 
 // Whether this build (and so the program it tests) runs under AddressSanitizer:
 // g++ says so with __SANITIZE_ADDRESS__, clang with __has_feature.
@@ -23,7 +27,7 @@
 #endif
 #endif
 
-namespace faults {
+namespace testsupport {
 
 #if defined(FAULTS_UNDER_ASAN)
 inline constexpr bool kUnderAddressSanitizer = true;
@@ -33,48 +37,9 @@ inline constexpr bool kUnderAddressSanitizer = false;
 
 using namespace std::chrono_literals;
 
-inline const std::string kBinary = std::string(TEST_BIN_DIR) + "/visualizer";
-
-// Polls until `done` holds or the deadline passes; returns the last answer.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
-
 // The program still running, then ended by SIGTERM: status 0 within 10 s
 // (killed otherwise) and exactly this output (gtest expectations).
-void expectRunningThenCleanEnd(testsupport::ChildProcess& app, const std::string& out, const std::string& err);
-
-// A 0700 folder under /tmp, removed with everything in it at the end.
-class PrivateDir {
-public:
-    PrivateDir();
-    ~PrivateDir();
-    PrivateDir(const PrivateDir&) = delete;
-    PrivateDir& operator=(const PrivateDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// A copy of the program in a folder of its own without the data folder: it plays nothing.
-class CopyWithoutData {
-public:
-    CopyWithoutData();
-    const std::string& binary() const { return binary_; }
-    // Where the copy looks for its data, with the trailing slash.
-    std::string dataFolder() const { return dir_.path() + "/data/"; }
-
-private:
-    PrivateDir dir_;
-    std::string binary_;
-};
-
-// Whether the daemon behind `runtimeDir` (the session's when empty) lists the node.
-bool nodeListed(const std::string& name, const std::string& runtimeDir = "");
-// The application names of the clients that the process `pid` has on that daemon.
-std::vector<std::string> clientsOf(pid_t pid, const std::string& runtimeDir = "");
-
-// The program's visible window, waited for; 0 when none appeared.
-unsigned long windowOf(pid_t pid, std::chrono::milliseconds deadline = 60s);
+void expectRunningThenCleanEnd(ChildProcess& app, const std::string& out, const std::string& err);
 
 // What a process holds, read from /proc: open file descriptors, threads and
 // resident memory.
@@ -84,10 +49,6 @@ struct Footprint {
     long rssKb = 0;
 };
 Footprint footprintOf(pid_t pid);
-
-// Whether an independent receiver (GStreamer's pipewiresrc, on the daemon
-// behind `runtimeDir`) gets `count` frames of width x height from the node.
-bool gstReceives(const std::string& runtimeDir, const std::string& node, int width, int height, int count = 3);
 
 // One connection to the session's X server.
 class Screen {
@@ -128,44 +89,6 @@ struct Pace {
     double longestGapMs = 0;  // the largest time per frame between two received frames
     std::size_t frames = 0;
 };
-Pace paceOf(const std::vector<ReceivedFrame>& frames);
+Pace paceOf(const std::vector<Frame>& frames);
 
-// PipeWire, WirePlumber and a null sink as the default sink, with a session
-// bus of their own (WirePlumber needs one) in a runtime folder of their own,
-// as the headless session starts them. kill() ends PipeWire and WirePlumber
-// (only these, never the session's); start() brings them back.
-class PrivatePipeWire {
-public:
-    PrivatePipeWire();
-    ~PrivatePipeWire();
-    bool start();
-    void kill();
-    // Sends the signal to PipeWire and WirePlumber (SIGSTOP hangs them, SIGCONT goes on).
-    void signal(int number);
-    const std::string& runtimeDir() const { return dir_.path(); }
-    // The environment a program needs to reach these daemons and nothing else.
-    std::vector<std::string> environment() const;
-
-    // Also in the environment: ALSA's default device on the session's daemon
-    // instead, so that the sound stays when these daemons go.
-    std::vector<std::string> environmentWithSessionSound();
-
-private:
-    PrivateDir dir_;
-    std::unique_ptr<testsupport::ChildProcess> bus_, pipewire_, wireplumber_;
-};
-
-// Sets environment variables of this process for its lifetime (an empty
-// value unsets one), then puts back what was there.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const std::vector<std::string>& entries);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-}  // namespace faults
+}  // namespace testsupport

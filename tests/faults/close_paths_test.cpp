@@ -18,7 +18,7 @@ using testsupport::ChildProcess;
 
 struct ClosePath {
     const char* name;
-    std::function<void(faults::Screen&, unsigned long window, ChildProcess&)> close;
+    std::function<void(testsupport::Screen&, unsigned long window, ChildProcess&)> close;
 };
 
 void PrintTo(const ClosePath& c, std::ostream* os) { *os << c.name; }
@@ -26,18 +26,18 @@ void PrintTo(const ClosePath& c, std::ostream* os) { *os << c.name; }
 // Under AddressSanitizer a double delete is caught already, and glibc's
 // checking allocator must not replace the sanitizer's.
 const std::vector<std::string> kCheckingAllocator =
-    faults::kUnderAddressSanitizer
+    testsupport::kUnderAddressSanitizer
         ? std::vector<std::string>{}
         : std::vector<std::string>{"LD_PRELOAD=libc_malloc_debug.so.0", "GLIBC_TUNABLES=glibc.malloc.check=3"};
 
 class CloseOnce : public testing::TestWithParam<ClosePath> {};
 
 TEST_P(CloseOnce, EndsWithStatusZeroAndTheNodeGoes) {
-    ChildProcess app({faults::kBinary}, kCheckingAllocator);
-    ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
-    const unsigned long window = faults::windowOf(app.pid);
+    ChildProcess app({testsupport::kBinary}, kCheckingAllocator);
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
-    faults::Screen screen;
+    testsupport::Screen screen;
 
     GetParam().close(screen, window, app);
     const auto status = app.wait(10s);
@@ -46,15 +46,15 @@ TEST_P(CloseOnce, EndsWithStatusZeroAndTheNodeGoes) {
     EXPECT_EQ(app.termSignal, 0);
     EXPECT_EQ(app.out(), "");
     EXPECT_EQ(app.err(), "");
-    EXPECT_TRUE(faults::waitUntil([] { return !faults::nodeListed("ScreenOutput"); }, 5s));
+    EXPECT_TRUE(testsupport::waitUntil([] { return !testsupport::nodeListed("ScreenOutput"); }, 5s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CloseOnce,
     testing::Values(
-        ClosePath{"CloseButton", [](faults::Screen& s, unsigned long w, ChildProcess&) { s.sendCloseButton(w); }},
+        ClosePath{"CloseButton", [](testsupport::Screen& s, unsigned long w, ChildProcess&) { s.sendCloseButton(w); }},
         ClosePath{"EveryRequestInOneFrame",
-                  [](faults::Screen& s, unsigned long w, ChildProcess& app) {
+                  [](testsupport::Screen& s, unsigned long w, ChildProcess& app) {
                       s.sendCloseButton(w);
                       s.sendKey(w, "Escape");
                       for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGABRT}) app.signal(sig);

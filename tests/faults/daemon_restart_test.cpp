@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "FaultSupport.h"
+#include "FrameReceiver.h"
 
 // PipeWire and WirePlumber killed under the running program, then started
 // again. These are the test's own daemons in a runtime folder of its own, so
@@ -20,6 +21,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAreArray;
 using testsupport::ChildProcess;
+using testsupport::PipeWireReceiver;
 
 const std::string kLostLine =
     "[warning] ofxSyphonServer: PipeWire connection lost (the PipeWire daemon went away): "
@@ -60,8 +62,9 @@ std::vector<std::string> linesOfRestarts(int restarts) {
 // How many pixels of the spectrum styles change, the most of two intervals:
 // the loop's pattern repeats every second, and with the silent sink's exact
 // pace two pictures a whole number of beats apart can be alike.
-int spectrumChange(faults::Screen& screen, unsigned long window) {
-    return std::max(faults::stylesChange(screen, window, 700ms), faults::stylesChange(screen, window, 1100ms));
+int spectrumChange(testsupport::Screen& screen, unsigned long window) {
+    return std::max(testsupport::stylesChange(screen, window, 700ms),
+                    testsupport::stylesChange(screen, window, 1100ms));
 }
 
 // The program still running, then ended by SIGTERM: status 0 within 2 s,
@@ -81,11 +84,12 @@ void expectRunningThenPromptCleanEnd(ChildProcess& app, const std::vector<std::s
 
 // The program on the test's own daemons, its node listed and its window up.
 struct Running {
-    faults::PrivatePipeWire daemons;
+    testsupport::PrivatePipeWire daemons;
     bool started = daemons.start();
-    ChildProcess app{{faults::kBinary}, daemons.environment()};
-    bool listed = faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
-    unsigned long window = faults::windowOf(app.pid);
+    ChildProcess app{{testsupport::kBinary}, daemons.environment()};
+    bool listed =
+        testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
+    unsigned long window = testsupport::windowOf(app);
 
     bool ready() const { return started && listed && window != 0; }
     // Kills the daemons and starts them again; "" once the program has said
@@ -96,12 +100,12 @@ struct Running {
         if (!waitForLine(kLostLine, n, 5s)) return "no lost line";
         if (!daemons.start()) return "the daemons did not start";
         if (!waitForLine(kBackLine, n, 10s)) return "no back line";
-        if (!faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 5s))
+        if (!testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 5s))
             return "the node is not listed";
         return "";
     }
     bool waitForLine(const std::string& line, long count, std::chrono::milliseconds deadline) {
-        return faults::waitUntil([&] { return countOf(linesOf(app.out()), line) >= count; }, deadline);
+        return testsupport::waitUntil([&] { return countOf(linesOf(app.out()), line) >= count; }, deadline);
     }
 };
 
@@ -113,12 +117,12 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
     const std::string& runtime = run.daemons.runtimeDir();
-    EXPECT_THAT(faults::clientsOf(run.app.pid, runtime), Each(std::string("visualizer")));
-    EXPECT_THAT(faults::clientsOf(run.app.pid), IsEmpty()) << "a client on the session's daemon";
-    faults::Screen screen;
-    faults::ScopedEnvironment environment(run.daemons.environment());
+    EXPECT_THAT(testsupport::clientsOf(run.app.pid, runtime), Each(std::string("visualizer")));
+    EXPECT_THAT(testsupport::clientsOf(run.app.pid), IsEmpty()) << "a client on the session's daemon";
+    testsupport::Screen screen;
+    testsupport::ScopedEnvironment environment(run.daemons.environment());
     // Looks the node up by name, and again after every loss of its daemon.
-    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+    PipeWireReceiver receiver("ScreenOutput", testsupport::kStampsOnly);
     ASSERT_TRUE(receiver.waitFrames(0, 10s));
 
     run.daemons.kill();
@@ -131,15 +135,16 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
 
     ASSERT_TRUE(run.daemons.start());
     ASSERT_TRUE(run.waitForLine(kBackLine, 1, 10s));
-    EXPECT_TRUE(faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", runtime); }, 5s));
-    EXPECT_TRUE(faults::gstReceives(runtime, "ScreenOutput", 1100, 720)) << "a new receiver got no frames";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", runtime); }, 5s));
+    EXPECT_EQ(testsupport::receiveFrames("ScreenOutput", 1100, 720, 3, runtime).size(), 3u)
+        << "a new receiver got no frames";
     ASSERT_TRUE(receiver.waitFrames(0, 10s)) << "the receiver that stayed got no frames";
-    const ReceivedFrame last = receiver.frames().back();
+    const testsupport::Frame last = receiver.frames().back();
     EXPECT_EQ(std::make_pair(last.width, last.height), std::make_pair(1100, 720));
-    EXPECT_THAT(faults::clientsOf(run.app.pid, runtime), ElementsAre("visualizer")) << "one client, once back";
+    EXPECT_THAT(testsupport::clientsOf(run.app.pid, runtime), ElementsAre("visualizer")) << "one client, once back";
     if (!kSoundBackLine.empty()) {
         EXPECT_TRUE(run.waitForLine(kSoundBackLine, 1, 10s));
-        EXPECT_TRUE(faults::waitUntil([&] { return soundReachesNullSink(runtime); }, 10s))
+        EXPECT_TRUE(testsupport::waitUntil([&] { return soundReachesNullSink(runtime); }, 10s))
             << "the sound did not reach the null sink again";
     }
     EXPECT_GT(spectrumChange(screen, run.window), 500);
@@ -156,8 +161,9 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
 TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
-    faults::Screen screen;
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
+    testsupport::Screen screen;
 
     run.daemons.kill();
     EXPECT_TRUE(run.app.waitForOutput(kSoundLostLine, 3s));
@@ -185,14 +191,14 @@ TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
 // Under AddressSanitizer each restart takes several times as long, and its
 // leak check at exit counts every allocation left behind: five restarts show
 // there what twenty do in the program as shipped.
-constexpr int kRestarts = faults::kUnderAddressSanitizer ? 5 : 20;
+constexpr int kRestarts = testsupport::kUnderAddressSanitizer ? 5 : 20;
 
 TEST(DaemonRestart, TwentyRestartsLeakNothing) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
-    faults::ScopedEnvironment environment(run.daemons.environment());
+    testsupport::ScopedEnvironment environment(run.daemons.environment());
     // Linked again after each restart, so that every new node makes its buffers.
-    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+    PipeWireReceiver receiver("ScreenOutput", testsupport::kStampsOnly);
     const auto restartAndReceive = [&](int n) {
         const std::string failed = run.restart(n);
         if (!failed.empty()) return failed;
@@ -200,16 +206,16 @@ TEST(DaemonRestart, TwentyRestartsLeakNothing) {
         return receiver.waitFrames(5, 10s) ? std::string() : "no frames";
     };
     ASSERT_EQ(restartAndReceive(1), "");
-    const faults::Footprint first = faults::footprintOf(run.app.pid);
+    const testsupport::Footprint first = testsupport::footprintOf(run.app.pid);
     for (int n = 2; n <= kRestarts; ++n) ASSERT_EQ(restartAndReceive(n), "") << "restart " << n;
-    const faults::Footprint last = faults::footprintOf(run.app.pid);
+    const testsupport::Footprint last = testsupport::footprintOf(run.app.pid);
     std::printf("after the first restart: %d fds, %d threads, %ld kB; after restart %d: %d, %d, %ld kB\n",
                 first.fds, first.threads, first.rssKb, kRestarts, last.fds, last.threads, last.rssKb);
     EXPECT_EQ(last.fds, first.fds);
     EXPECT_EQ(last.threads, first.threads);
     // AddressSanitizer keeps freed memory in quarantine, so its resident
     // memory grows with every free: the bound is for the program as shipped.
-    if (!faults::kUnderAddressSanitizer) {
+    if (!testsupport::kUnderAddressSanitizer) {
         EXPECT_LT(last.rssKb - first.rssKb, 5 * 1024);
     }
     expectRunningThenPromptCleanEnd(run.app, linesOfRestarts(kRestarts));

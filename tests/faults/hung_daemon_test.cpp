@@ -17,23 +17,23 @@ const std::string kStallLine =
     "[warning] ofSoundStream: the sound output stalled; playing silently until it runs again\n";
 
 TEST(HungDaemon, KeysDoNotFreezeTheWindowAndSigtermEndsItAtOnce) {
-    faults::PrivatePipeWire daemons;
+    testsupport::PrivatePipeWire daemons;
     ASSERT_TRUE(daemons.start());
     const std::string& runtime = daemons.runtimeDir();
-    ChildProcess app({faults::kBinary}, daemons.environment());
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("ScreenOutput", runtime); }, 10s));
-    ASSERT_TRUE(faults::waitUntil([&] { return faults::nodeListed("visualizer", runtime); }, 5s));
-    const unsigned long window = faults::windowOf(app.pid);
+    ChildProcess app({testsupport::kBinary}, daemons.environment());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", runtime); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", runtime); }, 5s));
+    const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
-    faults::Screen screen;
+    testsupport::Screen screen;
 
     daemons.signal(SIGSTOP);
     for (int press = 0; press < 300; ++press) screen.sendKey(window, "t");
     EXPECT_TRUE(app.waitForOutput(kStallLine, 5s)) << app.out();
     // Every key has reached the program: a frame that the enlarged layout drew
     // long after the last press is still followed by more.
-    EXPECT_GT(faults::stylesChange(screen, window, 700ms), 500) << "the picture stopped";
-    EXPECT_GT(faults::stylesChange(screen, window, 700ms), 500) << "the picture stopped";
+    EXPECT_GT(testsupport::stylesChange(screen, window, 700ms), 500) << "the picture stopped";
+    EXPECT_GT(testsupport::stylesChange(screen, window, 700ms), 500) << "the picture stopped";
 
     app.signal(SIGTERM);
     const auto status = app.wait(1s);

@@ -30,24 +30,24 @@ class NoDaemons : public testing::TestWithParam<NoDaemonsCase> {};
 
 TEST_P(NoDaemons, WarnsOnceEachAndTheSpectrumFollowsTheSample) {
     const bool withData = GetParam().withData;
-    std::optional<faults::CopyWithoutData> copy;
+    std::optional<testsupport::CopyWithoutData> copy;
     if (!withData) copy.emplace();
-    const std::string binary = withData ? faults::kBinary : copy->binary();
-    faults::PrivateDir empty;
+    const std::string binary = withData ? testsupport::kBinary : copy->binary();
+    testsupport::TempFolder empty;
     ChildProcess app({binary}, {"XDG_RUNTIME_DIR=" + empty.path(), "PIPEWIRE_REMOTE=", "PIPEWIRE_RUNTIME_DIR=",
                                 "DBUS_SESSION_BUS_ADDRESS=", "PULSE_SERVER="});
-    const unsigned long window = faults::windowOf(app.pid);
+    const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u) << app.out() << app.err();
 
-    faults::Screen screen;
+    testsupport::Screen screen;
     // The window is mapped before its first frame reaches the screen: wait
     // until the styles show there (a silent spectrum draws them too).
     const auto drawn = [&] {
         const auto pixels = screen.grab(window, 300, 0, 780, 720);
         return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
     };
-    ASSERT_TRUE(faults::waitUntil(drawn, 30s)) << "nothing drawn";
-    const int changed = faults::stylesChange(screen, window);
+    ASSERT_TRUE(testsupport::waitUntil(drawn, 30s)) << "nothing drawn";
+    const int changed = testsupport::stylesChange(screen, window);
     ASSERT_GE(changed, 0);
     if (withData) EXPECT_GT(changed, 1000) << "the spectrum stood still";
     else EXPECT_EQ(changed, 0) << "a silent spectrum moved";
@@ -56,10 +56,11 @@ TEST_P(NoDaemons, WarnsOnceEachAndTheSpectrumFollowsTheSample) {
     std::string errors;
     if (!withData) {
         for (const char* file : {"glitchloop01.wav", "glitchT2.wav"}) {
-            errors += "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + copy->dataFolder() + file + "\"\n";
+            errors +=
+                "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + copy->dataFolder() + file + "\"\n";
         }
     }
-    faults::expectRunningThenCleanEnd(app, kNoDaemonLines, errors);
+    testsupport::expectRunningThenCleanEnd(app, kNoDaemonLines, errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NoDaemons,

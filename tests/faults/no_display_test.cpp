@@ -34,7 +34,7 @@ class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, OneFatalLineNothingOnStdoutStatusOne) {
     const NoDisplayCase& c = GetParam();
-    ChildProcess app({faults::kBinary}, {"DISPLAY=" + c.display, "WAYLAND_DISPLAY="});
+    ChildProcess app({testsupport::kBinary}, {"DISPLAY=" + c.display, "WAYLAND_DISPLAY="});
     const auto status = app.wait(10s);
     ASSERT_TRUE(status.has_value()) << "still running without a display";
     EXPECT_EQ(*status, 1);

@@ -34,8 +34,8 @@ double secondsSince(int64_t start) { return double(of::kit::monotonicNanos() - s
 
 class PipeWireClient : public testing::Test {
 protected:
-    faults::PrivatePipeWire daemons;
-    faults::ScopedEnvironment environment{daemons.environment()};
+    testsupport::PrivatePipeWire daemons;
+    testsupport::ScopedEnvironment environment{daemons.environment()};
 };
 
 TEST_F(PipeWireClient, EachLossIsToldOnceAndEachAnswerAgainIsANewConnection) {
@@ -49,13 +49,13 @@ TEST_F(PipeWireClient, EachLossIsToldOnceAndEachAnswerAgainIsANewConnection) {
 
     for (int restart = 1; restart <= 2; ++restart) {
         daemons.kill();
-        ASSERT_TRUE(faults::waitUntil([&] { return client.state() == Client::State::Lost; }, 5s)) << restart;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return client.state() == Client::State::Lost; }, 5s)) << restart;
         EXPECT_EQ(user.losses, restart);
         EXPECT_FALSE(client.roundTrip(1s));
         ASSERT_TRUE(daemons.start());
         // Retries come at most 2 s apart, so one follows the daemon's start within that.
         const int64_t started = of::kit::monotonicNanos();
-        ASSERT_TRUE(faults::waitUntil([&] { return client.connected(); }, 10s)) << restart;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return client.connected(); }, 10s)) << restart;
         EXPECT_LT(secondsSince(started), 3.0);
         EXPECT_EQ(user.connects, restart + 1);
         EXPECT_EQ(client.connections(), uint64_t(restart + 1));
@@ -78,7 +78,7 @@ TEST_F(PipeWireClient, NoDaemonAtStartIsToldAtOnceAndTheFirstOneThatAnswersConne
     EXPECT_EQ(client.state(), Client::State::Connecting);
     std::this_thread::sleep_for(1s);  // a few retries find nothing
     ASSERT_TRUE(daemons.start());
-    ASSERT_TRUE(faults::waitUntil([&] { return client.connected(); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return client.connected(); }, 10s));
     EXPECT_EQ(user.connects, 1);
     EXPECT_EQ(user.losses, 0);
     client.close();
@@ -107,7 +107,7 @@ TEST_F(PipeWireClient, AHungDaemonCostsTheMainThreadOnlyItsBounds) {
     EXPECT_FALSE(late.waitForAnswer(5s));
     EXPECT_LT(secondsSince(start), 1.0);
     daemons.signal(SIGCONT);
-    EXPECT_TRUE(faults::waitUntil([&] { return late.connected(); }, 10s)) << "no retry after the hang";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return late.connected(); }, 10s)) << "no retry after the hang";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
+using testsupport::PipeWireReceiver;
 
 bool received(const PipeWireReceiver& receiver, int width, int height, std::size_t after = 0) {
     const auto stamps = receiver.frames();
@@ -20,20 +21,20 @@ bool received(const PipeWireReceiver& receiver, int width, int height, std::size
 }
 
 TEST(Resize, ToNothingAndBackPublishesEachSize) {
-    ChildProcess app({faults::kBinary});
-    ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
-    const unsigned long window = faults::windowOf(app.pid);
+    ChildProcess app({testsupport::kBinary});
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
-    faults::Screen screen;
-    PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
-    ASSERT_TRUE(faults::waitUntil([&] { return received(receiver, 1280, 720); }, 10s));
+    testsupport::Screen screen;
+    PipeWireReceiver receiver("ScreenOutput", testsupport::kStampsOnly);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(receiver, 1280, 720); }, 10s));
 
     screen.resize(window, 0, 0);
     EXPECT_EQ(screen.size(window), std::make_pair(1280, 720));
 
     screen.resize(window, 1, 1);
     ASSERT_EQ(screen.size(window), std::make_pair(1, 1));
-    ASSERT_TRUE(faults::waitUntil([&] { return received(receiver, 1, 1); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(receiver, 1, 1); }, 10s));
     // It goes on at 1x1: more frames of that size keep coming.
     const std::size_t atOne = receiver.frames().size();
     std::this_thread::sleep_for(500ms);
@@ -42,7 +43,7 @@ TEST(Resize, ToNothingAndBackPublishesEachSize) {
 
     screen.resize(window, 1280, 720);
     const std::size_t back = receiver.frames().size();
-    ASSERT_TRUE(faults::waitUntil([&] { return received(receiver, 1280, 720, back); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(receiver, 1280, 720, back); }, 10s));
 
     // Sizes in the order received: 1280x720, then 1x1, then 1280x720, nothing else.
     std::vector<std::pair<int, int>> sizes;
@@ -52,7 +53,7 @@ TEST(Resize, ToNothingAndBackPublishesEachSize) {
     const std::vector<std::pair<int, int>> expected = {{1280, 720}, {1, 1}, {1280, 720}};
     EXPECT_EQ(sizes, expected);
 
-    faults::expectRunningThenCleanEnd(app, "", "");
+    testsupport::expectRunningThenCleanEnd(app, "", "");
 }
 
 // Whether the receiver's last frame has that size.
@@ -70,15 +71,15 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 // renegotiation of the node's format renegotiates every link, and a link
 // that the daemon passes over must still catch up.
 TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
-    ChildProcess app({faults::kBinary});
-    ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
-    const unsigned long window = faults::windowOf(app.pid);
+    ChildProcess app({testsupport::kBinary});
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
-    faults::Screen screen;
-    PipeWireReceiver first("ScreenOutput", faults::kStampsOnly), second("ScreenOutput", faults::kStampsOnly);
-    ASSERT_TRUE(faults::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
-    ASSERT_TRUE(faults::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
-    const double periodMs = faults::paceOf(first.frames()).meanPeriodMs;
+    testsupport::Screen screen;
+    PipeWireReceiver first("ScreenOutput", testsupport::kStampsOnly), second("ScreenOutput", testsupport::kStampsOnly);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
+    const double periodMs = testsupport::paceOf(first.frames()).meanPeriodMs;
     const auto bound = std::max<std::chrono::milliseconds>(2s, std::chrono::milliseconds(int(40 * periodMs)));
     std::printf("frame period %.1f ms: %lld ms allowed for a storm to settle\n", periodMs,
                 static_cast<long long>(bound.count()));
@@ -94,12 +95,12 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
         ASSERT_EQ(screen.size(window), std::make_pair(width, height));
         const auto settled = [&] { return lastIs(first, width, height) && lastIs(second, width, height); };
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(faults::waitUntil(settled, bound))
+        EXPECT_TRUE(testsupport::waitUntil(settled, bound))
             << "storm " << storm << ": " << width << "x" << height << " not reached; first at "
             << (first.frames().empty() ? 0 : first.frames().back().width) << ", second at "
             << (second.frames().empty() ? 0 : second.frames().back().width);
         // Whatever the outcome, the next storm starts from a settled picture.
-        faults::waitUntil(settled, 10s);
+        testsupport::waitUntil(settled, 10s);
         std::printf("storm %d: both on the final size %lld ms after the last resize\n", storm,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)
@@ -107,7 +108,7 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
         first.clear();
         second.clear();
     }
-    faults::expectRunningThenCleanEnd(app, "", "");
+    testsupport::expectRunningThenCleanEnd(app, "", "");
 }
 
 }  // namespace

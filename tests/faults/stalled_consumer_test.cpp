@@ -14,16 +14,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
+using testsupport::PipeWireReceiver;
 
 constexpr auto kSpan = 2000ms;
 
 // From a receiver's first frame (waited for with a generous bound), the
 // frames it gets over kSpan.
-faults::Pace paceOf(PipeWireReceiver& receiver) {
+testsupport::Pace paceOf(PipeWireReceiver& receiver) {
     if (!receiver.waitFrames(0, 10s)) return {};
     receiver.clear();
     std::this_thread::sleep_for(kSpan);
-    return faults::paceOf(receiver.frames());
+    return testsupport::paceOf(receiver.frames());
 }
 
 // gst-launch linked to the program's node, then stopped with SIGSTOP right
@@ -61,11 +62,11 @@ void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
 class StalledConsumer : public testing::TestWithParam<StallCase> {};
 
 TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
-    ChildProcess app({faults::kBinary});
-    ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
-    faults::Pace alone;
+    ChildProcess app({testsupport::kBinary});
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    testsupport::Pace alone;
     {
-        PipeWireReceiver receiver("ScreenOutput", faults::kStampsOnly);
+        PipeWireReceiver receiver("ScreenOutput", testsupport::kStampsOnly);
         // The first frames after start-up are slow (caches fill, and under
         // the sanitizers much more so): the pace to compare with comes after.
         ASSERT_TRUE(receiver.waitFrames(30, 60s));
@@ -76,12 +77,12 @@ TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
     StoppedGst stalled;
     std::unique_ptr<PipeWireReceiver> second;
     if (GetParam().linksBeforeTheStall) {
-        second = std::make_unique<PipeWireReceiver>("ScreenOutput", faults::kStampsOnly);
+        second = std::make_unique<PipeWireReceiver>("ScreenOutput", testsupport::kStampsOnly);
         ASSERT_TRUE(second->waitFrames(0, 10s));
     }
     ASSERT_TRUE(stalled.start());
-    if (!second) second = std::make_unique<PipeWireReceiver>("ScreenOutput", faults::kStampsOnly);
-    const faults::Pace beside = paceOf(*second);
+    if (!second) second = std::make_unique<PipeWireReceiver>("ScreenOutput", testsupport::kStampsOnly);
+    const testsupport::Pace beside = paceOf(*second);
 
     std::printf("alone: %zu frames, %.2f ms a frame, longest %.2f ms; beside a stalled consumer: %zu frames, "
                 "%.2f ms, longest %.2f ms\n",
@@ -97,7 +98,7 @@ TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
     EXPECT_LT(beside.longestGapMs, alone.meanPeriodMs * 4);
 
     second.reset();
-    faults::expectRunningThenCleanEnd(app, "", "");
+    testsupport::expectRunningThenCleanEnd(app, "", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StalledConsumer,

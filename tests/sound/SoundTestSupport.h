@@ -5,6 +5,8 @@
 // stream linked to the PipeWire null sink.
 
 #include "ChildProcess.h"
+#include "Registry.h"
+#include "TempFolder.h"
 #include "SoundSystem.h"
 
 #include <sndfile.h>
@@ -13,11 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,9 @@ struct Console {
     std::string out, err;
 };
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// The support library's.
+using testsupport::readFile;
+using testsupport::TempFolder;
 
 // Runs body with stdout and stderr sent to files and returns what reached them.
 inline Console captureConsole(const std::function<void()>& body) {
@@ -50,26 +46,11 @@ inline Console captureConsole(const std::function<void()>& body) {
     dup2(savedOut, 1);
     dup2(savedErr, 2);
     for (int fd : {outFile, errFile, savedOut, savedErr}) close(fd);
-    Console console{slurp(outName), slurp(errName)};
+    Console console{readFile(outName), readFile(errName)};
     unlink(outName);
     unlink(errName);
     return console;
 }
-
-// A fresh folder under /tmp, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/sound-test.XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Writes interleaved float frames as a 32-bit float WAV, so values survive exactly.
 inline void writeWav(const std::string& path, const std::vector<float>& interleaved, int channels, int rate,
@@ -104,50 +85,9 @@ inline std::vector<float> stereoRamp(int frames) {
     return out;
 }
 
-// pw-dump's objects, one string each (it prints each top-level object from
-// a line "  {" to a line "  }").
-inline std::vector<std::string> pipeWireObjects() {
-    std::vector<std::string> objects;
-    std::istringstream dump(testsupport::runCommand("pw-dump 2>/dev/null"));
-    std::string line, current;
-    while (std::getline(dump, line)) {
-        current += line + "\n";
-        if (line == "  }" || line == "  },") {
-            objects.push_back(current);
-            current.clear();
-        }
-    }
-    return objects;
-}
-
-inline long numberAfter(const std::string& object, const std::string& key) {
-    const size_t at = object.find("\"" + key + "\":");
-    return at == std::string::npos ? -1 : std::strtol(object.c_str() + at + key.size() + 3, nullptr, 10);
-}
-
 // Whether this process's output stream is linked, and running, to the null sink.
 inline bool streamReachesNullSink() {
-    const auto objects = pipeWireObjects();
-    long client = -1, stream = -1, sink = -1;
-    for (const auto& o : objects)
-        if (o.find("\"PipeWire:Interface:Client\"") != std::string::npos &&
-            numberAfter(o, "pipewire.sec.pid") == getpid())
-            client = numberAfter(o, "id");
-    for (const auto& o : objects) {
-        if (o.find("\"PipeWire:Interface:Node\"") == std::string::npos) continue;
-        if (o.find("\"node.name\": \"null-sink\"") != std::string::npos) sink = numberAfter(o, "id");
-        if (o.find("\"Stream/Output/Audio\"") != std::string::npos &&
-            o.find("\"node.name\": \"visualizer\"") != std::string::npos &&
-            client >= 0 && numberAfter(o, "client.id") == client)
-            stream = numberAfter(o, "id");
-    }
-    for (const auto& o : objects) {
-        if (o.find("\"PipeWire:Interface:Link\"") != std::string::npos && stream >= 0 && sink >= 0 &&
-            numberAfter(o, "output-node-id") == stream && numberAfter(o, "input-node-id") == sink &&
-            o.find("\"state\": \"active\"") != std::string::npos)
-            return true;
-    }
-    return false;
+    return testsupport::streamLinked(getpid(), "visualizer", "Stream/Output/Audio", "null-sink");
 }
 
 // The channel that holds the sample of that name, or -1.

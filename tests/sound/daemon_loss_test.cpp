@@ -4,7 +4,8 @@
 // time) gets a new stream of the same mixer, with one notice; and shutting
 // down never waits on the dead daemon.
 
-#include "FaultSupport.h"
+#include "PrivateDaemons.h"
+#include "Registry.h"
 #include "SoundTestSupport.h"
 #include "ofDataPath.h"
 #include "ofSoundPlayer.h"
@@ -74,9 +75,9 @@ protected:
         return static_cast<double>(after - before) / seconds / sound::sampleRate();
     }
 
-    faults::PrivatePipeWire daemons;
+    testsupport::PrivatePipeWire daemons;
     // The sound reaches the test's own daemons and nothing else.
-    faults::ScopedEnvironment environment{daemons.environment()};
+    testsupport::ScopedEnvironment environment{daemons.environment()};
     TempFolder folder;
     ofSoundPlayer player;
 };
@@ -89,7 +90,7 @@ protected:
         const Console console = startPlaying();
         EXPECT_EQ(console.out + console.err, "");
         ASSERT_STREQ(sound::outputName(), "PipeWire");
-        EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
+        EXPECT_EQ(testsupport::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
     }
 };
 
@@ -148,7 +149,7 @@ TEST_F(DaemonLoss, WhenADaemonAnswersAgainANewStreamPlaysTheSameMixerOnFromWhere
     });
     EXPECT_EQ(console.out, kLostLine + kBackLine);
     EXPECT_EQ(console.err, "");
-    EXPECT_EQ(faults::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
+    EXPECT_EQ(testsupport::clientsOf(getpid(), daemons.runtimeDir()), std::vector<std::string>{"visualizer"});
 }
 
 // A daemon that has just answered again may pause the new stream while it

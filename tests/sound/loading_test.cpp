@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 
 using namespace soundtest;
@@ -97,7 +98,7 @@ TEST_F(Loading, BothSamplesLoadFromTheDataFolderSilently) {
 TEST_F(Loading, BrokenFilesGiveOneErrorLineWithTheResolvedPath) {
     of::kit::setDataFolder(folder.path());
     writeWav(folder.file("good.wav"), stereoSine(440, 0.5, 4800, kRate), 2, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::string good = slurp(folder.file("good.wav"));
+    const std::string good = readFile(folder.file("good.wav"));
     auto put = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(folder.file(name), std::ios::binary) << bytes;
     };
@@ -180,7 +181,7 @@ TEST_F(Loading, OnlyRegularFilesAreOpened) {
 // `keep` bytes (all when 0).
 std::string flacClaiming(const TempFolder& folder, uint64_t frames, size_t keep) {
     writeWav(folder.file("real.flac"), stereoSine(440, 0.5, 4800, kRate), 2, kRate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    std::string bytes = slurp(folder.file("real.flac"));
+    std::string bytes = readFile(folder.file("real.flac"));
     // "fLaC", the STREAMINFO block's header, then 10 bytes of block and frame
     // sizes; the 36-bit total sample count ends the next 8 bytes.
     if (bytes.size() < 42 || bytes.compare(0, 4, "fLaC") != 0) return {};
@@ -292,7 +293,7 @@ TEST_F(Loading, MoreThanTwoChannelsKeepTheFirstTwo) {
 
 TEST_F(Loading, DecodingFromMemoryMatchesTheFile) {
     writeWav(folder.file("ramp.wav"), stereoRamp(777), 2, kRate);
-    const std::string bytes = slurp(folder.file("ramp.wav"));
+    const std::string bytes = readFile(folder.file("ramp.wav"));
     const auto fromFile = of::kit::decodeSampleFile(folder.file("ramp.wav"), kRate);
     const auto fromMemory = of::kit::decodeSample(
         {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, kRate);

@@ -1,38 +1,24 @@
 #pragma once
 // Receives published frames the way any other program would: GStreamer's
-// pipewiresrc, converted to RGBA and written to a file.
+// pipewiresrc, converted to RGBA.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "Frame.h"
 
 namespace testsupport {
 
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-};
+// The frames that pipewiresrc got from the PipeWire node `target` (on the
+// daemon behind `runtimeDir`, the session's when empty) before it had `count`
+// of them or timeoutSeconds passed, expected at width x height.
+std::vector<Frame> receiveFrames(const std::string& target, int width, int height, int count,
+                                 const std::string& runtimeDir = "", int timeoutSeconds = 20);
 
-// The last of `count` frames from the PipeWire node `target`, expected at width x height.
-// Empty frame when nothing arrived within timeoutSeconds.
-inline Frame receiveFrame(const std::string& target, int width, int height, int count = 3, int timeoutSeconds = 20) {
-    const std::string file = tempPath("frames.rgba");
-    runCommand("timeout " + std::to_string(timeoutSeconds) + " gst-launch-1.0 -q pipewiresrc target-object=" +
-               target + " num-buffers=" + std::to_string(count) +
-               " ! videoconvert ! video/x-raw,format=RGBA ! filesink location=" + file + " >/dev/null 2>&1");
-    std::string data = readFile(file);
-    unlink(file.c_str());
-    Frame frame;
-    const size_t size = size_t(width) * height * 4;
-    if (data.size() < size) return frame;
-    frame.width = width;
-    frame.height = height;
-    frame.rgba.assign(data.end() - long(size), data.end());
-    return frame;
+// The last of `count` frames; an empty frame when none arrived.
+inline Frame receiveFrame(const std::string& target, int width, int height, int count = 3) {
+    auto frames = receiveFrames(target, width, height, count);
+    return frames.empty() ? Frame{} : std::move(frames.back());
 }
 
 }  // namespace testsupport

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -14,11 +13,7 @@
 
 using of::kit::PixelOrder;
 
-std::array<uint8_t, 4> ReceivedFrame::rgba(int x, int y) const {
-    const uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    if (order == PixelOrder::BGRA) return {p[2], p[1], p[0], p[3]};
-    return {p[0], p[1], p[2], p[3]};
-}
+namespace testsupport {
 
 using of::kit::pw::Client;
 
@@ -43,7 +38,7 @@ struct PipeWireReceiver::Impl final : Client::User {
     int width = 0;
     int height = 0;
     PixelOrder order = PixelOrder::BGRA;
-    std::vector<ReceivedFrame> frames;
+    std::vector<Frame> frames;
     std::size_t count = 0;
     int64_t nodeSeen = 0;
     int64_t firstFrame = 0;
@@ -89,8 +84,8 @@ struct PipeWireReceiver::Impl final : Client::User {
     }
 
     // Loop thread, under the mutex.
-    ReceivedFrame frameOf(const pw_buffer& buffer, int64_t now) const {
-        ReceivedFrame f;
+    Frame frameOf(const pw_buffer& buffer, int64_t now) const {
+        Frame f;
         f.width = width;
         f.height = height;
         f.order = order;
@@ -217,7 +212,7 @@ bool PipeWireReceiver::waitFrames(std::size_t count, std::chrono::milliseconds t
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->count > count; });
 }
 
-std::vector<ReceivedFrame> PipeWireReceiver::frames() const {
+std::vector<Frame> PipeWireReceiver::frames() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->frames;
 }
@@ -248,51 +243,4 @@ int64_t PipeWireReceiver::lastFrameNanos() const {
     return impl_->lastFrame;
 }
 
-// ---------------------------------------------------------------------------
-
-std::map<std::string, std::map<std::string, std::string>> listNodes() {
-    using Nodes = std::map<std::string, std::map<std::string, std::string>>;
-    Nodes nodes;
-    Client client(Client::Options{.applicationName = "node-lister"});
-    if (!client.waitForAnswer(std::chrono::seconds(5))) return nodes;
-    const uint64_t connection = client.connections();
-    pw_registry* registry = nullptr;
-    spa_hook listener{};
-    {
-        Client::Lock lock(client);
-        registry = pw_core_get_registry(client.core(), PW_VERSION_REGISTRY, 0);
-        static const pw_registry_events events = [] {
-            pw_registry_events e{};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
-                if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 || props == nullptr) return;
-                const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
-                if (name == nullptr) return;
-                auto& entry = (*static_cast<Nodes*>(data))[name];
-                const spa_dict_item* item;
-                spa_dict_for_each(item, props) entry[item->key] = item->value ? item->value : "";
-            };
-            return e;
-        }();
-        of::kit::pw::addRegistryListener(registry, &listener, &events, &nodes);
-    }
-    // The registry lists every global before it answers the round trip.
-    const bool complete = client.roundTrip(std::chrono::seconds(5));
-    Client::Lock lock(client);
-    // A lost core took its registry with it.
-    if (client.connected() && client.connections() == connection) {
-        spa_hook_remove(&listener);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
-    }
-    if (!complete) nodes.clear();
-    return nodes;
-}
-
-bool waitForNode(const std::string& name, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (listNodes().count(name) == 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+}  // namespace testsupport

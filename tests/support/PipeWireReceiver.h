@@ -1,31 +1,18 @@
 #pragma once
 // A small PipeWire video consumer for the tests and benchmarks: links to a
 // node by name and keeps, per frame, its pixels and header metadata, only
-// the metadata, or just a count. Also a one-shot look at the registry's nodes.
+// the metadata, or just a count.
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ofFrameCapture.h"
+#include "Frame.h"
 
-struct ReceivedFrame {
-    int width = 0;
-    int height = 0;
-    of::kit::PixelOrder order = of::kit::PixelOrder::BGRA;
-    std::vector<uint8_t> pixels;  // tightly packed rows, top row first; empty unless kept
-    uint64_t seq = 0;             // the publisher's frame number
-    int64_t pts = 0;              // the publisher's clock at the publish, ns
-    int64_t receivedNanos = 0;    // the monotonic clock at arrival
-
-    // The four bytes of pixel (x, y) as r, g, b, a whatever the order.
-    std::array<uint8_t, 4> rgba(int x, int y) const;
-};
+namespace testsupport {
 
 class PipeWireReceiver {
 public:
@@ -64,7 +51,7 @@ public:
     bool waitStreaming(std::chrono::milliseconds timeout);
     // Waits until more than `count` frames have arrived.
     bool waitFrames(std::size_t count, std::chrono::milliseconds timeout);
-    std::vector<ReceivedFrame> frames() const;  // empty with Keep::Count
+    std::vector<Frame> frames() const;  // empty with Keep::Count
     std::size_t frameCount() const;
     // Forgets the frames so far.
     void clear();
@@ -78,10 +65,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The nodes in the registry right now: node.name -> its properties.
-std::map<std::string, std::map<std::string, std::string>> listNodes();
-
-// Waits until a node of that name is in the registry. A receiver connected
-// before its target exists is linked by WirePlumber to any other video source
-// meanwhile, so tests that may run side by side connect after this.
-bool waitForNode(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+}  // namespace testsupport

@@ -4,29 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FramePublisher.h"
 #include "PipeWireClient.h"
 #include "PipeWireReceiver.h"
+#include "PrivateDaemons.h"
+#include "TempFolder.h"
+#include "Registry.h"
 #include "ofTime.h"
 
 using namespace std::chrono_literals;
+using testsupport::Frame;
+using testsupport::PipeWireReceiver;
+using testsupport::listNodes;
+using testsupport::waitForNode;
 using of::kit::FramePublisher;
 using of::kit::PixelOrder;
-
-extern char** environ;
 
 namespace {
 
@@ -57,16 +56,16 @@ bool publishUntilReceived(FramePublisher& publisher, PipeWireReceiver& receiver,
     for (int i = 0; i < 200; ++i) {
         publisher.publish(width, height, fillPattern, &tag);
         std::this_thread::sleep_for(10ms);
-        for (const ReceivedFrame& f : receiver.frames()) {
-            if (f.width == width && f.height == height && !f.pixels.empty() && f.rgba(0, 0)[2] == tag) return true;
+        for (const Frame& f : receiver.frames()) {
+            if (f.width == width && f.height == height && !f.pixels.empty() && f.at(0, 0)[2] == tag) return true;
         }
     }
     return false;
 }
 
-void expectPattern(const ReceivedFrame& f, int tag) {
+void expectPattern(const Frame& f, int tag) {
     for (auto [x, y] : {std::pair{0, 0}, {f.width - 1, 0}, {0, f.height - 1}, {f.width / 2, f.height / 3}}) {
-        const auto px = f.rgba(x, y);
+        const auto px = f.at(x, y);
         EXPECT_EQ(px[0], static_cast<uint8_t>(x)) << x << "," << y;
         EXPECT_EQ(px[1], static_cast<uint8_t>(y)) << x << "," << y;
         EXPECT_EQ(px[2], static_cast<uint8_t>(tag)) << x << "," << y;
@@ -88,30 +87,18 @@ struct Link {
     bool streaming;
 };
 
-// Points XDG_RUNTIME_DIR at a fresh private folder for one test. The shared
-// client is closed around it, so that it connects there and nowhere else.
-class PrivateRuntimeDir {
+// The kit's shared PipeWire client closed as this starts and as it ends, so
+// that in between it connects with this environment and nowhere else.
+class SharedClientWith {
 public:
-    PrivateRuntimeDir() {
-        of::kit::pw::closeSharedClient();
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-        path_ = std::filesystem::temp_directory_path() / ("syphon-runtime-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path_);
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-        unsetenv("PIPEWIRE_REMOTE");
-        unsetenv("PIPEWIRE_RUNTIME_DIR");
-    }
-    ~PrivateRuntimeDir() {
-        of::kit::pw::closeSharedClient();
-        std::filesystem::remove_all(path_);
-        if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    }
-    std::string path() const { return path_.string(); }
+    explicit SharedClientWith(const std::vector<std::string>& environment) : environment_(environment) {}
 
 private:
-    std::filesystem::path path_;
-    std::string saved_;
+    struct Closed {
+        Closed() { of::kit::pw::closeSharedClient(); }
+        ~Closed() { of::kit::pw::closeSharedClient(); }
+    } closed_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 }  // namespace
@@ -125,7 +112,7 @@ TEST_P(PublisherOrder, ReceiverGetsTheDrawnPixelsInItsOrder) {
     FramePublisher& publisher = link.publisher;
     PipeWireReceiver& receiver = link.receiver;
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 64, 48, 7));
-    const ReceivedFrame f = receiver.frames().back();
+    const Frame f = receiver.frames().back();
     EXPECT_EQ(f.order, GetParam());
     EXPECT_EQ(f.width, 64);
     EXPECT_EQ(f.height, 48);
@@ -174,9 +161,9 @@ TEST(Publisher, ResizeBetweenFramesIsRenegotiated) {
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 1));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 100, 20, 2));
     ASSERT_TRUE(publishUntilReceived(publisher, receiver, 40, 30, 3));
-    for (const ReceivedFrame& f : receiver.frames()) {
+    for (const Frame& f : receiver.frames()) {
         ASSERT_FALSE(f.pixels.empty());
-        const int tag = f.rgba(0, 0)[2];
+        const int tag = f.at(0, 0)[2];
         EXPECT_EQ(f.width, tag == 2 ? 100 : 40);
         EXPECT_EQ(f.height, tag == 2 ? 20 : 30);
         expectPattern(f, tag);
@@ -250,7 +237,8 @@ TEST(Publisher, ZeroSizedWindowSkipsWithOneLineThenPublishesAgain) {
 }
 
 TEST(Publisher, NoDaemonGivesOneWarningAndNothingElse) {
-    PrivateRuntimeDir dir;
+    const testsupport::TempFolder empty;
+    const SharedClientWith client({"XDG_RUNTIME_DIR=" + empty.path(), "PIPEWIRE_REMOTE=", "PIPEWIRE_RUNTIME_DIR="});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
@@ -266,29 +254,12 @@ TEST(Publisher, NoDaemonGivesOneWarningAndNothingElse) {
     EXPECT_EQ(err, "");
 }
 
-// Starts `pipewire` with the test's environment, its output dropped.
-pid_t spawnDaemon() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char arg0[] = "pipewire";
-    char* argv[] = {arg0, nullptr};
-    pid_t daemon = 0;
-    if (posix_spawnp(&daemon, "pipewire", &actions, nullptr, argv, environ) != 0) daemon = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return daemon;
-}
-
 // A private daemon that the test ends while the publisher is connected, then
 // starts again: one line each, and the node is back under its name.
 TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
-    PrivateRuntimeDir dir;
-    const std::string socket = dir.path() + "/pipewire-0";
-    pid_t daemon = spawnDaemon();
-    ASSERT_GT(daemon, 0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    testsupport::PrivatePipeWire daemons;
+    ASSERT_TRUE(daemons.start());
+    const SharedClientWith client(daemons.environment());
 
     const std::string name = uniqueName("gone");
     testing::internal::CaptureStdout();
@@ -298,13 +269,10 @@ TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
         FramePublisher publisher(name, 32, 32);
         int tag = 0;
         publisher.publish(32, 32, fillPattern, &tag);
-        kill(daemon, SIGKILL);
-        waitpid(daemon, nullptr, 0);
+        daemons.kill();
         std::this_thread::sleep_for(200ms);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(publisher.publish(32, 32, fillPattern, &tag));
-        std::filesystem::remove(socket);
-        std::filesystem::remove(socket + ".lock");
-        daemon = spawnDaemon();
+        EXPECT_TRUE(daemons.start());
         for (int i = 0; i < 500 && !back; ++i) {
             publisher.publish(32, 32, fillPattern, &tag);
             back = listNodes().count(name) == 1;
@@ -314,10 +282,6 @@ TEST(Publisher, DaemonGoneIsReportedOnceAndTheNodeComesBackWithTheNext) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (daemon > 0) {
-        kill(daemon, SIGTERM);
-        waitpid(daemon, nullptr, 0);
-    }
     EXPECT_TRUE(back) << "the node did not come back with the daemon";
     EXPECT_EQ(out,
               "[warning] ofxSyphonServer: PipeWire connection lost (the PipeWire daemon went away): "

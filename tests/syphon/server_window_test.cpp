@@ -4,30 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PipeWireReceiver.h"
+#include "Registry.h"
 #include "ofMain.h"
 #include "ofxSyphon.h"
 
 using namespace std::chrono_literals;
-
-extern char** environ;
+using testsupport::Frame;
+using testsupport::Pixel;
+using testsupport::PipeWireReceiver;
+using testsupport::listNodes;
+using testsupport::waitForNode;
 
 namespace {
 
@@ -47,17 +48,15 @@ void drawPicture() {
     ofDrawRectangle(ofGetWidth() - 20.0f, ofGetHeight() - 10.0f, 20, 10);
 }
 
-using Rgba = std::array<uint8_t, 4>;
-
 // The picture's expected pixels, sampled where each part is unambiguous.
-void expectPicture(int width, int height, const std::function<Rgba(int, int)>& pixel) {
-    EXPECT_EQ(pixel(2, 2), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(pixel(19, 9), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(pixel(width - 1, height - 1), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(width - 20, height - 10), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(width / 2, height / 2), (Rgba{0, 0, 0, 254}));
-    EXPECT_EQ(pixel(21, 2), (Rgba{0, 0, 0, 254}));
-    EXPECT_EQ(pixel(2, height - 1), (Rgba{0, 0, 0, 254}));
+void expectPicture(int width, int height, const std::function<Pixel(int, int)>& pixel) {
+    EXPECT_EQ(pixel(2, 2), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(19, 9), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(width - 1, height - 1), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width - 20, height - 10), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(width / 2, height / 2), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(21, 2), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(pixel(2, height - 1), (Pixel{0, 0, 0, 254}));
 }
 
 // An application that runs a script, frame by frame: step(n) is called at the
@@ -88,27 +87,15 @@ void runApp(ScriptApp* app, int width = 160, int height = 120) {
     ofRunApp(app);
 }
 
-pid_t spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // GStreamer's receiver, as a user would run it: one frame of the server,
 // converted to RGBA of the window's size, into a raw file.
-pid_t spawnGstReceiver(const std::string& target, int width, int height, const std::string& file) {
-    return spawn({"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + target, "num-buffers=1", "!",
-                  "videoconvert", "!",
-                  "video/x-raw,format=RGBA,width=" + std::to_string(width) + ",height=" + std::to_string(height),
-                  "!", "filesink", "location=" + file});
+std::unique_ptr<testsupport::ChildProcess> startGstReceiver(const std::string& target, int width, int height,
+                                                            const std::string& file) {
+    return std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
+        testsupport::which("gst-launch-1.0"), "-q", "pipewiresrc", "target-object=" + target, "num-buffers=1", "!",
+        "videoconvert", "!",
+        "video/x-raw,format=RGBA,width=" + std::to_string(width) + ",height=" + std::to_string(height), "!",
+        "filesink", "location=" + file});
 }
 
 }  // namespace
@@ -120,27 +107,22 @@ pid_t spawnGstReceiver(const std::string& target, int width, int height, const s
 TEST(Server, GstReceiverGetsTheDrawnPixelsAtTheWindowSize) {
     const std::string name = uniqueName("gst");
     const std::string file = std::filesystem::temp_directory_path() / (name + ".rgba");
-    pid_t gst = -1;
-    int status = -1;
+    std::unique_ptr<testsupport::ChildProcess> gst;
+    std::optional<int> status;
     auto* app = new ScriptApp;
     app->onSetup = [&](ofxSyphonServer& server) { server.setName(name); };
     app->step = [&](ofxSyphonServer&, uint64_t frame) {
-        if (frame == 20) gst = spawnGstReceiver(name, 160, 120, file);
-        return gst <= 0 || waitpid(gst, &status, WNOHANG) == 0;
+        if (frame == 20) gst = startGstReceiver(name, 160, 120, file);
+        return !gst || !(status = gst->wait(0ms));
     };
     runApp(app);
-    if (gst > 0 && status == -1) {
-        kill(gst, SIGKILL);
-        waitpid(gst, nullptr, 0);
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gst-launch did not get a frame";
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(status, 0) << "gst-launch did not get a frame";
+    const std::string bytes = testsupport::readFile(file);
     std::filesystem::remove(file);
     ASSERT_EQ(bytes.size(), 160u * 120u * 4u);
     expectPicture(160, 120, [&](int x, int y) {
-        const uint8_t* p = &bytes[(y * 160 + x) * 4];
-        return Rgba{p[0], p[1], p[2], p[3]};
+        const auto* p = reinterpret_cast<const uint8_t*>(&bytes[(y * 160 + x) * 4]);
+        return Pixel{p[0], p[1], p[2], p[3]};
     });
 }
 
@@ -157,7 +139,7 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
         second = std::make_unique<PipeWireReceiver>(name);
     };
     uint64_t resizedAt = 0;
-    std::vector<ReceivedFrame> frames, framesOfSecond;
+    std::vector<Frame> frames, framesOfSecond;
     // The receivers are read and closed while the server's node still exists.
     auto finish = [&] {
         frames = receiver->frames();
@@ -190,10 +172,10 @@ TEST(Server, ResizeIsRenegotiatedAndFramesKeepTheirNumbers) {
     ASSERT_EQ(frames.back().width, 200);
     EXPECT_EQ(frames.back().height, 100);
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const ReceivedFrame& f = frames[i];
+        const Frame& f = frames[i];
         EXPECT_EQ(f.order, of::kit::PixelOrder::BGRA);
         ASSERT_FALSE(f.pixels.empty()) << "frame " << i << " does not fill its format";
-        expectPicture(f.width, f.height, [&](int x, int y) { return f.rgba(x, y); });
+        expectPicture(f.width, f.height, [&](int x, int y) { return f.at(x, y); });
         if (i > 0) {
             EXPECT_GT(f.seq, frames[i - 1].seq);
         }

@@ -8,29 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "Frame.h"
 #include "ofMain.h"
 #include "ofFrameCapture.h"
 
 namespace test {
 
-struct Pixel {
-    int r, g, b, a;
-    bool operator==(const Pixel&) const = default;
-};
-
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bgra;  // top row first
-    Pixel at(int x, int y) const {
-        const uint8_t* p = &bgra[(std::size_t(y) * width + x) * 4];
-        return {p[2], p[1], p[0], p[3]};
-    }
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-    return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}
+using testsupport::Frame;
 
 struct FrameScript {
     std::function<void()> setup;
@@ -55,8 +39,8 @@ public:
         Frame f;
         f.width = ofGetWidth();
         f.height = ofGetHeight();
-        f.bgra.assign(std::size_t(f.width) * f.height * 4, 0x5a);
-        of::kit::readFramePixels(f.bgra.data(), f.width, f.height, std::size_t(f.width) * 4,
+        f.pixels.assign(std::size_t(f.width) * f.height * 4, 0x5a);
+        of::kit::readFramePixels(f.pixels.data(), f.width, f.height, std::size_t(f.width) * 4,
                                  of::kit::PixelOrder::BGRA);
         out.push_back(std::move(f));
         ++frame;

@@ -15,8 +15,8 @@
 #include "FrameRunner.h"
 #include "GlFrame.h"
 
-using test::Frame;
-using test::Pixel;
+using testsupport::Frame;
+using testsupport::Pixel;
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST(Drawing, NegativeRadiusIsTheSameCircleAndZeroIsNothing) {
     };
     auto frames = test::runFrames(script);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_TRUE(frames[0].bgra == frames[1].bgra);
+    EXPECT_TRUE(frames[0].pixels == frames[1].pixels);
     EXPECT_EQ(frames[0].at(400, 300), kWhite);
     for (int y = 290; y < 310; ++y)
         for (int x = 390; x < 410; ++x) ASSERT_EQ(frames[2].at(x, y), kBlack);

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "PipedChild.h"
+#include "ChildProcess.h"
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
 #include <X11/Xlib.h>
 
@@ -18,12 +17,15 @@
 
 namespace {
 
+using testsupport::ChildProcess;
+using namespace std::chrono_literals;
+
 const char* const kApp = WINDOW_TEST_APP;
 
 // Every line the test program may print; the kit itself prints nothing on a normal run.
-void expectOnlyOwnLines(const test::ChildProcess& child) {
-    EXPECT_EQ(child.stderrText(), "");
-    std::istringstream lines(child.stdoutText());
+void expectOnlyOwnLines(const ChildProcess& child) {
+    EXPECT_EQ(child.err(), "");
+    std::istringstream lines(child.out());
     std::string line;
     const char* known[] = {"visible-in-setup ", "visible-after-first-update ", "size ", "frames ",
                            "target ", "measured ", "ready ", "exit-calls ", "frames-after-exit ",
@@ -35,12 +37,12 @@ void expectOnlyOwnLines(const test::ChildProcess& child) {
     }
 }
 
-void expectCleanEnd(test::ChildProcess& child) {
-    auto status = child.wait(10000);
+void expectCleanEnd(ChildProcess& child) {
+    auto status = child.wait(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0)
-                                    << "\nstdout:\n" << child.stdoutText() << "\nstderr:\n" << child.stderrText();
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    ASSERT_EQ(child.termSignal, 0) << "ended by signal " << child.termSignal << "\nstdout:\n" << child.out()
+                                   << "\nstderr:\n" << child.err();
+    EXPECT_EQ(*status, 0);
     EXPECT_EQ(child.value("exit-calls"), 1);
     EXPECT_EQ(child.value("frames-after-exit"), 0);
     EXPECT_EQ(child.value("deleted"), 1);
@@ -49,26 +51,26 @@ void expectCleanEnd(test::ChildProcess& child) {
 }
 
 // Starts the program in wait mode and returns once it has drawn three frames.
-unsigned long startAndWaitReady(test::ChildProcess& child) {
+unsigned long startAndWaitReady(ChildProcess& child) {
     EXPECT_TRUE(child.started());
-    auto ready = child.waitForLine("ready ", 30000);
-    EXPECT_TRUE(ready.has_value()) << "stdout:\n" << child.stdoutText() << "\nstderr:\n" << child.stderrText();
+    auto ready = child.waitForLine("ready ", 30s);
+    EXPECT_TRUE(ready.has_value()) << "stdout:\n" << child.out() << "\nstderr:\n" << child.err();
     if (!ready) return 0;
     return std::stoul(ready->substr(6));
 }
 
 void closeOnSignals(std::initializer_list<int> signals) {
-    test::ChildProcess child(kApp, {"wait"});
+    ChildProcess child({kApp, "wait"});
     ASSERT_NE(startAndWaitReady(child), 0u);
-    for (int s : signals) ASSERT_EQ(kill(child.id(), s), 0);
+    for (int s : signals) ASSERT_EQ(kill(child.pid, s), 0);
     expectCleanEnd(child);
 }
 
 // Frames drawn in `seconds` with no frame rate set: how fast this machine draws right now.
 long long unlimitedFrames(double seconds) {
-    test::ChildProcess child(kApp, {"frames", "0", std::to_string(seconds)});
+    ChildProcess child({kApp, "frames", "0", std::to_string(seconds)});
     EXPECT_TRUE(child.started());
-    child.wait(30000);
+    child.wait(30s);
     return child.value("frames");
 }
 
@@ -85,12 +87,12 @@ long long fewestFrames(int fps, double seconds, long long unlimited) {
 
 TEST(WindowProcess, OpensItsWindowHiddenUntilTheFirstUpdateAndRunsAtTheRequestedRate) {
     const long long unlimited = unlimitedFrames(0.5);
-    test::ChildProcess child(kApp, {"frames", "120", "0.5"});
+    ChildProcess child({kApp, "frames", "120", "0.5"});
     ASSERT_TRUE(child.started());
     expectCleanEnd(child);
     EXPECT_EQ(child.value("visible-in-setup"), 0);
     EXPECT_EQ(child.value("visible-after-first-update"), 1);
-    EXPECT_NE(child.stdoutText().find("size 1280 720\n"), std::string::npos) << child.stdoutText();
+    EXPECT_NE(child.out().find("size 1280 720\n"), std::string::npos) << child.out();
     EXPECT_EQ(child.value("target"), 120);
     // 0.5 s at 120 fps is 60 frames: the count is the first frame at or past
     // 0.5 s, which may fall a moment before 60 whole periods of 8,333,333 ns
@@ -106,7 +108,7 @@ TEST(WindowProcess, OpensItsWindowHiddenUntilTheFirstUpdateAndRunsAtTheRequested
 
 TEST(WindowProcess, ThirtyFramesPerSecondAreThirty) {
     const long long unlimited = unlimitedFrames(0.5);
-    test::ChildProcess child(kApp, {"frames", "30", "0.5"});
+    ChildProcess child({kApp, "frames", "30", "0.5"});
     ASSERT_TRUE(child.started());
     expectCleanEnd(child);
     long long frames = child.value("frames");
@@ -123,7 +125,7 @@ TEST(WindowProcess, TwoSignalsInOneFrameRunExitOnce) { closeOnSignals({SIGINT, S
 TEST(WindowProcess, ManySignalsRunExitOnce) { closeOnSignals({SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM}); }
 
 TEST(WindowProcess, TheCloseButtonEndsCleanlyWithOneExit) {
-    test::ChildProcess child(kApp, {"wait"});
+    ChildProcess child({kApp, "wait"});
     unsigned long window = startAndWaitReady(child);
     ASSERT_NE(window, 0u);
 
@@ -137,7 +139,7 @@ TEST(WindowProcess, TheCloseButtonEndsCleanlyWithOneExit) {
 }
 
 TEST(WindowProcess, EscapeEndsCleanlyWithOneExit) {
-    test::ChildProcess child(kApp, {"wait"});
+    ChildProcess child({kApp, "wait"});
     unsigned long window = startAndWaitReady(child);
     ASSERT_NE(window, 0u);
 
@@ -151,21 +153,21 @@ TEST(WindowProcess, EscapeEndsCleanlyWithOneExit) {
 
 TEST(WindowProcess, UnlimitedWithoutAFrameRate) {
     // No ofSetFrameRate: nothing waits (vertical sync does not throttle under Xvfb either).
-    test::ChildProcess child(kApp, {"blank"});
+    ChildProcess child({kApp, "blank"});
     ASSERT_NE(startAndWaitReady(child), 0u);
-    ASSERT_EQ(kill(child.id(), SIGTERM), 0);
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
     expectCleanEnd(child);
 }
 
 TEST(WindowProcess, AnAbortInsideTheProgramStillKillsIt) {
     // The SIGABRT handler only records a close request; abort() then restores
     // the default action and raises again, so the process dies of SIGABRT.
-    test::ChildProcess child(kApp, {"abort"});
+    ChildProcess child({kApp, "abort"});
     ASSERT_NE(startAndWaitReady(child), 0u);
-    auto status = child.wait(10000);
+    auto status = child.wait(10s);
     ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(WTERMSIG(*status), SIGABRT);
+    ASSERT_EQ(*status, -1) << "not ended by a signal";
+    EXPECT_EQ(child.termSignal, SIGABRT);
     EXPECT_EQ(child.value("exit-calls"), -1);
 }
 
@@ -217,53 +219,53 @@ private:
 };
 
 TEST(WindowProcess, MouseAndResizeEventsReachTheApplication) {
-    test::ChildProcess child(kApp, {"input"});
+    ChildProcess child({kApp, "input"});
     unsigned long window = startAndWaitReady(child);
     ASSERT_NE(window, 0u);
     XEvents x(window);
     ASSERT_TRUE(x.ok());
 
     x.motion(100, 200);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 100 200", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 100 200", 30s)) << child.out();
     x.button(ButtonPress, 100, 200, Button1);
-    EXPECT_TRUE(child.waitForLine("mousePressed 100 200 0", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mousePressed 100 200 0", 30s)) << child.out();
     x.motion(110, 205, Button1Mask);
-    EXPECT_TRUE(child.waitForLine("mouseDragged 110 205 0", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseDragged 110 205 0", 30s)) << child.out();
     x.button(ButtonRelease, 110, 205, Button1);
-    EXPECT_TRUE(child.waitForLine("mouseReleased 110 205 0", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseReleased 110 205 0", 30s)) << child.out();
     // A press is reported at the pointer's last position, as the pointer moves there first.
     x.motion(50, 60);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 50 60", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 50 60", 30s)) << child.out();
     x.button(ButtonPress, 50, 60, Button3);
-    EXPECT_TRUE(child.waitForLine("mousePressed 50 60 1", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mousePressed 50 60 1", 30s)) << child.out();
     x.button(ButtonRelease, 50, 60, Button3);
-    EXPECT_TRUE(child.waitForLine("mouseReleased 50 60 1", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseReleased 50 60 1", 30s)) << child.out();
     x.motion(70, 80);
-    EXPECT_TRUE(child.waitForLine("mouseMoved 70 80", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("mouseMoved 70 80", 30s)) << child.out();
     x.resize(640, 480);
-    EXPECT_TRUE(child.waitForLine("windowResized 640 480", 30000)) << child.stdoutText();
+    EXPECT_TRUE(child.waitForLine("windowResized 640 480", 30s)) << child.out();
 
-    ASSERT_EQ(kill(child.id(), SIGTERM), 0);
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
     expectCleanEnd(child);
 }
 
 void expectOneFatalLine(const std::vector<std::string>& env) {
-    test::ChildProcess child(kApp, {"wait"}, env);
+    ChildProcess child({kApp, "wait"}, env);
     ASSERT_TRUE(child.started());
-    auto status = child.wait(10000);
+    auto status = child.wait(10s);
     ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_EQ(child.stdoutText(), "");
-    const std::string& err = child.stderrText();
+    ASSERT_EQ(child.termSignal, 0) << "ended by a signal";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(child.out(), "");
+    const std::string& err = child.err();
     EXPECT_EQ(err.rfind("[ fatal ] ofAppGLFWWindow: could not create the window: ", 0), 0u) << err;
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line:\n" << err;
 }
 
-TEST(WindowProcess, NoDisplayIsOneFatalLineAndStatusOne) { expectOneFatalLine({"DISPLAY", "WAYLAND_DISPLAY"}); }
+TEST(WindowProcess, NoDisplayIsOneFatalLineAndStatusOne) { expectOneFatalLine({"DISPLAY=", "WAYLAND_DISPLAY="}); }
 TEST(WindowProcess, AnUnreachableDisplayIsOneFatalLineAndStatusOne) {
-    expectOneFatalLine({"DISPLAY=:4093", "WAYLAND_DISPLAY"});
+    expectOneFatalLine({"DISPLAY=:4093", "WAYLAND_DISPLAY="});
 }
 
 }  // namespace

@@ -62,13 +62,11 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 }
 
 // Storms of fifty resizes, back to back or about 20 ms apart, with two
-// receivers linked: soon after the last one both get frames of the window's
-// final size. Most storms settle within a few hundred ms; the bound is 2 s,
-// or 40 of the program's frame periods on a machine (or a sanitizer build)
-// whose frames take longer than 50 ms, because now and then the daemon
-// leaves one link paused through several re-offers of the size. Each
-// renegotiation of the node's format renegotiates every link, and a link
-// that the daemon passes over must still catch up.
+// receivers linked: within 1 s of the last one both get frames of the
+// window's final size. Where the program's frames take longer than 50 ms (a
+// loaded machine, a sanitizer build) the bound is 20 of its frame periods:
+// each renegotiation of the node's format renegotiates every link, a frame
+// at a time.
 TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ChildProcess app({faults::kBinary});
     ASSERT_TRUE(faults::waitUntil([] { return faults::nodeListed("ScreenOutput"); }, 10s));
@@ -79,7 +77,7 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ASSERT_TRUE(faults::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
     ASSERT_TRUE(faults::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
     const double periodMs = faults::paceOf(first.frames()).meanPeriodMs;
-    const auto bound = std::max<std::chrono::milliseconds>(2s, std::chrono::milliseconds(int(40 * periodMs)));
+    const auto bound = std::max<std::chrono::milliseconds>(1s, std::chrono::milliseconds(int(20 * periodMs)));
     std::printf("frame period %.1f ms: %lld ms allowed for a storm to settle\n", periodMs,
                 static_cast<long long>(bound.count()));
 

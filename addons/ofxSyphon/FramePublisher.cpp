@@ -45,6 +45,9 @@ constexpr int kMaxReoffers = 6;
 constexpr int64_t kHeldNanos = 500'000'000;
 constexpr int64_t kStuckNegotiationNanos = 1'000'000'000;
 
+// How often the links are bound anew, to read their state as the daemon has it.
+constexpr int64_t kRebindNanos = 250'000'000;
+
 // How long the first publisher waits for a daemon to answer at start-up.
 constexpr std::chrono::milliseconds kFirstAnswer{1000};
 
@@ -104,6 +107,7 @@ struct FramePublisher::Impl final : pw::Client::User {
     uint64_t frameNumber = 0;
     bool zeroSizeReported = false;
     int64_t drySince = 0;          // since when no buffer has come back, while streaming
+    int64_t reboundAt = 0;         // when the links were last bound anew
 
     // --- the client's user ---------------------------------------------------
 
@@ -145,39 +149,66 @@ struct FramePublisher::Impl final : pw::Client::User {
         self->watchOurLinks();  // our node's id may be known only now
     }
 
-    // Loop thread; never blocks.
+    // Loop thread; never blocks. A fresh binding reports everything again:
+    // only what differs counts as news.
     static void onLinkInfo(void* data, const pw_link_info* info) {
         auto* watch = static_cast<LinkWatch*>(data);
+        const int64_t now = monotonicNanos();
         if ((info->change_mask & PW_LINK_CHANGE_MASK_STATE) && info->state != watch->state) {
             watch->state = info->state;
-            watch->stateSince = monotonicNanos();
+            watch->stateSince = now;
+            watch->changedAt = now;
         }
-        if (info->change_mask & (PW_LINK_CHANGE_MASK_STATE | PW_LINK_CHANGE_MASK_FORMAT))
-            watch->changedAt = monotonicNanos();
         if (info->change_mask & PW_LINK_CHANGE_MASK_FORMAT) {
             spa_video_info_raw raw{};
             const bool parsed = info->format != nullptr && spa_format_video_raw_parse(info->format, &raw) >= 0;
-            watch->width = parsed ? static_cast<int>(raw.size.width) : 0;
-            watch->height = parsed ? static_cast<int>(raw.size.height) : 0;
+            const int width = parsed ? static_cast<int>(raw.size.width) : 0;
+            const int height = parsed ? static_cast<int>(raw.size.height) : 0;
+            if (width != watch->width || height != watch->height) watch->changedAt = now;
+            watch->width = width;
+            watch->height = height;
         }
     }
 
     // Loop thread, or the main thread with the loop lock held; never blocks.
-    void watchLink(uint32_t id) {
-        if (links.count(id) != 0 || registry == nullptr) return;
+    bool bindLink(uint32_t id, LinkWatch& watch) {
         auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(registry, id, PW_TYPE_INTERFACE_Link,
                                                                PW_VERSION_LINK, 0));
-        if (proxy == nullptr) return;
-        auto watch = std::make_unique<LinkWatch>();
-        watch->proxy = proxy;
+        if (proxy == nullptr) return false;
+        watch.proxy = proxy;
         static const pw_link_events linkEvents = [] {
             pw_link_events e{};
             e.version = PW_VERSION_LINK_EVENTS;
             e.info = onLinkInfo;
             return e;
         }();
-        pw::addLinkListener(reinterpret_cast<pw_link*>(proxy), &watch->listener, &linkEvents, watch.get());
+        pw::addLinkListener(reinterpret_cast<pw_link*>(proxy), &watch.listener, &linkEvents, &watch);
+        return true;
+    }
+
+    // Loop thread, or the main thread with the loop lock held; never blocks.
+    void watchLink(uint32_t id) {
+        if (links.count(id) != 0 || registry == nullptr) return;
+        auto watch = std::make_unique<LinkWatch>();
+        watch->stateSince = monotonicNanos();
+        if (!bindLink(id, *watch)) return;
         links.emplace(id, std::move(watch));
+    }
+
+    // The daemon (0.3.65) does not always tell a bound link's changes: a link
+    // whose port is renegotiated while another consumer of the port is
+    // stopped can go on reading "active" to us while the daemon has it
+    // negotiating, and no frame reaches anyone. A link bound anew reports its
+    // state as it is. Main thread, loop lock held; never blocks.
+    void rebindLinks() {
+        for (auto& [id, watch] : links) {
+            if (watch->proxy != nullptr) {
+                spa_hook_remove(&watch->listener);
+                pw_proxy_destroy(watch->proxy);
+            }
+            watch->proxy = nullptr;
+            if (!bindLink(id, *watch)) watch->state = PW_LINK_STATE_UNLINKED;
+        }
     }
 
     // Loop thread, or the main thread with the loop lock held; never blocks.
@@ -192,8 +223,10 @@ struct FramePublisher::Impl final : pw::Client::User {
     void unwatchLink(uint32_t id) {
         auto it = links.find(id);
         if (it == links.end()) return;
-        spa_hook_remove(&it->second->listener);
-        pw_proxy_destroy(it->second->proxy);
+        if (it->second->proxy != nullptr) {
+            spa_hook_remove(&it->second->listener);
+            pw_proxy_destroy(it->second->proxy);
+        }
         links.erase(it);
     }
 
@@ -410,7 +443,8 @@ struct FramePublisher::Impl final : pw::Client::User {
     bool heldByAStoppedConsumer(int64_t now) const {
         if (drySince != 0 && now - drySince > kHeldNanos) return true;
         for (const auto& [id, link] : links) {
-            const bool settling = link->state == PW_LINK_STATE_NEGOTIATING || link->state == PW_LINK_STATE_ALLOCATING;
+            const bool settling = link->state == PW_LINK_STATE_INIT || link->state == PW_LINK_STATE_NEGOTIATING ||
+                                  link->state == PW_LINK_STATE_ALLOCATING;
             if (settling && now - link->stateSince > kStuckNegotiationNanos) return true;
         }
         return false;
@@ -429,6 +463,10 @@ struct FramePublisher::Impl final : pw::Client::User {
     // Main thread, loop lock held. Returns whether the frame was queued.
     bool publishLocked(int width, int height, FillFn fill, void* fillContext) {
         const int64_t now = monotonicNanos();
+        if (now - reboundAt > kRebindNanos) {
+            reboundAt = now;
+            rebindLinks();
+        }
         if (heldByAStoppedConsumer(now)) {
             remakeNode();
             return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "FaultSupport.h"
 
 // The window shrunk to nothing and back. X refuses a size of 0 (BadValue),
@@ -64,7 +66,9 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 
 // Storms of fifty resizes, back to back or about 20 ms apart, with two
 // receivers linked: soon after the last one both get frames of the window's
-// final size. Most storms settle within a few hundred ms; the bound is 2 s,
+// final size, and a gst-launch receiver linked beside them still gets
+// frames (pipewiresrc asks not to be relinked, so a node made anew would
+// lose it). Most storms settle within a few hundred ms; the bound is 2 s,
 // or 40 of the program's frame periods on a machine (or a sanitizer build)
 // whose frames take longer than 50 ms, because now and then the daemon
 // leaves one link paused through several re-offers of the size. Each
@@ -78,6 +82,17 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     testsupport::Screen screen;
     PipeWireReceiver first("ScreenOutput", testsupport::kStampsOnly), second("ScreenOutput", testsupport::kStampsOnly);
     ASSERT_TRUE(testsupport::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
+    // Prints a line with "chain" for every frame it takes.
+    ChildProcess gst({testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v",
+                      "pipewiresrc", "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!", "fakesink",
+                      "silent=false"});
+    const auto gstFrames = [&gst] {
+        const std::string out = gst.out();
+        std::size_t count = 0;
+        for (auto at = out.find("chain"); at != std::string::npos; at = out.find("chain", at + 1)) ++count;
+        return count;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gstFrames() > 0; }, 20s)) << gst.err();
     ASSERT_TRUE(testsupport::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
     const double periodMs = testsupport::paceOf(first.frames()).meanPeriodMs;
     const auto bound = std::max<std::chrono::milliseconds>(2s, std::chrono::milliseconds(int(40 * periodMs)));
@@ -99,6 +114,9 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
             << "storm " << storm << ": " << width << "x" << height << " not reached; first at "
             << (first.frames().empty() ? 0 : first.frames().back().width) << ", second at "
             << (second.frames().empty() ? 0 : second.frames().back().width);
+        const std::size_t gstBefore = gstFrames();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return gstFrames() > gstBefore; }, bound))
+            << "storm " << storm << ": the gst-launch receiver gets no more frames";
         // Whatever the outcome, the next storm starts from a settled picture.
         testsupport::waitUntil(settled, 10s);
         std::printf("storm %d: both on the final size %lld ms after the last resize\n", storm,
@@ -108,6 +126,8 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
         first.clear();
         second.clear();
     }
+    gst.signal(SIGINT);
+    gst.wait(5s);
     testsupport::expectRunningThenCleanEnd(app, "", "");
 }
 

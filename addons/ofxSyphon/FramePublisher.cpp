@@ -38,6 +38,10 @@ std::size_t strideFor(int width) { return static_cast<std::size_t>(width) * 4; }
 // renegotiation only a few times.
 constexpr int64_t kFirstReofferNanos = 200'000'000;
 constexpr int kMaxReoffers = 6;
+// A nudge offers the window's size again once the links have been quiet
+// this long after the daemon's answer, or after kNudgeNanos at the latest.
+constexpr int64_t kNudgeQuietNanos = 40'000'000;
+constexpr int64_t kNudgeNanos = 150'000'000;
 
 // How long no buffer may come back, and how long a link may negotiate,
 // before the node counts as held by a stopped consumer. A consumer that reads
@@ -108,6 +112,8 @@ struct FramePublisher::Impl final : pw::Client::User {
     bool zeroSizeReported = false;
     int64_t drySince = 0;          // since when no buffer has come back, while streaming
     int64_t reboundAt = 0;         // when the links were last bound anew
+    int64_t nudgedAt = 0;          // while another size is offered to revive the links
+    bool settleNudge = false;      // a new size was offered: one nudge once the links are quiet
 
     // --- the client's user ---------------------------------------------------
 
@@ -401,13 +407,25 @@ struct FramePublisher::Impl final : pw::Client::User {
     // Main thread, loop lock held; does not block. (Pausing the node around
     // the offer would look tidier but leaves pipewiresrc without frames.)
     void offerSize(int width, int height) {
-        if (width != offeredWidth || height != offeredHeight) reoffers = 0;
+        if (width != offeredWidth || height != offeredHeight) { reoffers = 0; settleNudge = true; }
         lagSince = 0;
         offeredWidth = width;
         offeredHeight = height;
         offeredAt = monotonicNanos();
         pw::PodStorage pods;
         const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height)};
+        pw_stream_update_params(stream, params, 1);
+    }
+
+    // A size one row off, then, once the links are quiet, the window's own
+    // again: formats that really change revive the links, and a pipewiresrc
+    // consumer, that the same offer again leaves paused or without frames.
+    // (Making the node anew would lose pipewiresrc, which asks not to be
+    // relinked.) No frame goes out at the other size. Main thread, loop lock held.
+    void nudge(int width, int height) {
+        nudgedAt = monotonicNanos();
+        pw::PodStorage pods;
+        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height > 1 ? height - 1 : 2)};
         pw_stream_update_params(stream, params, 1);
     }
 
@@ -471,19 +489,33 @@ struct FramePublisher::Impl final : pw::Client::User {
             remakeNode();
             return false;
         }
+        if (nudgedAt != 0 && ((formatAt > nudgedAt && now - lastFormatNews() > kNudgeQuietNanos) ||
+                              now - nudgedAt > kNudgeNanos)) {
+            nudgedAt = 0;
+            offerSize(width, height);
+        }
         const bool agreed = hasFormat && formatWidth == width && formatHeight == height;
+        // After a new size, pipewiresrc can be left without frames on a link
+        // that reads active: nothing here tells, so each new size gets one
+        // nudge when the daemon has been quiet for a while.
+        if (settleNudge && nudgedAt == 0 && width == offeredWidth && height == offeredHeight &&
+            now - std::max(offeredAt, lastFormatNews()) > kFirstReofferNanos) {
+            settleNudge = false;
+            nudge(width, height);
+        }
         if (width != offeredWidth || height != offeredHeight) {
             offerSize(width, height);
         } else if (consumerLags(agreed)) {
             // The daemon can pass over a renegotiation on some link while the
             // links of the node settle one another's changes, and never
-            // retries: the same offer again makes it renegotiate every link.
+            // retries; the same offer again renegotiates the links the same
+            // way, so another size goes first.
             if (lagSince == 0) lagSince = now;
             const int64_t wait = kFirstReofferNanos << std::clamp(reoffers - 1, 0, 3);
             const int64_t quietSince = std::max({lagSince, offeredAt, lastFormatNews()});
-            if (reoffers < kMaxReoffers && now - quietSince > wait) {
+            if (reoffers < kMaxReoffers && now - quietSince > wait && nudgedAt == 0) {
                 ++reoffers;
-                offerSize(width, height);
+                nudge(width, height);
             }
         } else {
             lagSince = 0;

@@ -68,12 +68,11 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 // receivers linked: soon after the last one both get frames of the window's
 // final size, and a gst-launch receiver linked beside them still gets
 // frames (pipewiresrc asks not to be relinked, so a node made anew would
-// lose it). Most storms settle within a few hundred ms; the bound is 2 s,
-// or 40 of the program's frame periods on a machine (or a sanitizer build)
-// whose frames take longer than 50 ms, because now and then the daemon
-// leaves one link paused through several re-offers of the size. Each
+// lose it). The bound is 1 s, or 20 of the program's frame periods on a
+// machine (or a sanitizer build) whose frames take longer than 50 ms: each
 // renegotiation of the node's format renegotiates every link, and a link
-// that the daemon passes over must still catch up.
+// that the daemon passes over (left paused, or pipewiresrc left without
+// frames) must still catch up.
 TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ChildProcess app({testsupport::kBinary});
     ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
@@ -95,7 +94,7 @@ TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return gstFrames() > 0; }, 20s)) << gst.err();
     ASSERT_TRUE(testsupport::waitUntil([&] { return first.frames().size() >= 30; }, 30s));
     const double periodMs = testsupport::paceOf(first.frames()).meanPeriodMs;
-    const auto bound = std::max<std::chrono::milliseconds>(2s, std::chrono::milliseconds(int(40 * periodMs)));
+    const auto bound = std::max<std::chrono::milliseconds>(1s, std::chrono::milliseconds(int(20 * periodMs)));
     std::printf("frame period %.1f ms: %lld ms allowed for a storm to settle\n", periodMs,
                 static_cast<long long>(bound.count()));
 

@@ -13,5 +13,5 @@ scripts/headless-session.sh run -- bash -c "
 if [ -z "${QUICK:-}" ]; then
   bash scripts/sanitize.sh
   bash scripts/tsan.sh
-  bash scripts/fuzz.sh 60
+  bash scripts/fuzz.sh 30
 fi

@@ -3,6 +3,7 @@
 // and the pace of its frames. The private daemons, folders and the registry
 // are the support library's (PrivateDaemons.h, TempFolder.h, Registry.h).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,13 @@ private:
 // How many pixels of the four spectrum styles (start layout, clear of the
 // panels) change within `interval`; -1 when the window could not be read.
 int stylesChange(Screen& screen, unsigned long window, std::chrono::milliseconds interval = 500ms);
+
+// How many pixels of the spectrum styles change, the most of two intervals:
+// the loop's pattern repeats every second, and with the silent sink's exact
+// pace two pictures a whole number of beats apart can be alike.
+inline int spectrumChange(Screen& screen, unsigned long window) {
+    return std::max(stylesChange(screen, window, 700ms), stylesChange(screen, window, 1100ms));
+}
 
 // A receiver of the program's frames that keeps only their stamps and sizes,
 // never the pixels, so that it can follow the stream at full rate for seconds.

@@ -59,13 +59,6 @@ std::vector<std::string> linesOfRestarts(int restarts) {
     return lines;
 }
 
-// How many pixels of the spectrum styles change, the most of two intervals:
-// the loop's pattern repeats every second, and with the silent sink's exact
-// pace two pictures a whole number of beats apart can be alike.
-int spectrumChange(testsupport::Screen& screen, unsigned long window) {
-    return std::max(testsupport::stylesChange(screen, window, 700ms),
-                    testsupport::stylesChange(screen, window, 1100ms));
-}
 
 // The program still running, then ended by SIGTERM: status 0 within 2 s,
 // exactly these lines in any order, and nothing on stderr.

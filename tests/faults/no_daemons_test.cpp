@@ -47,7 +47,7 @@ TEST_P(NoDaemons, WarnsOnceEachAndTheSpectrumFollowsTheSample) {
         return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
     };
     ASSERT_TRUE(testsupport::waitUntil(drawn, 30s)) << "nothing drawn";
-    const int changed = testsupport::stylesChange(screen, window);
+    const int changed = testsupport::spectrumChange(screen, window);
     ASSERT_GE(changed, 0);
     if (withData) EXPECT_GT(changed, 1000) << "the spectrum stood still";
     else EXPECT_EQ(changed, 0) << "a silent spectrum moved";

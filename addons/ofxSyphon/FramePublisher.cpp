@@ -412,9 +412,7 @@ struct FramePublisher::Impl final : pw::Client::User {
         offeredWidth = width;
         offeredHeight = height;
         offeredAt = monotonicNanos();
-        pw::PodStorage pods;
-        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height)};
-        pw_stream_update_params(stream, params, 1);
+        sendFormat(width, height);
     }
 
     // A size one row off, then, once the links are quiet, the window's own
@@ -424,8 +422,12 @@ struct FramePublisher::Impl final : pw::Client::User {
     // relinked.) No frame goes out at the other size. Main thread, loop lock held.
     void nudge(int width, int height) {
         nudgedAt = monotonicNanos();
+        sendFormat(width, height > 1 ? height - 1 : 2);
+    }
+
+    void sendFormat(int width, int height) {
         pw::PodStorage pods;
-        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height > 1 ? height - 1 : 2)};
+        const spa_pod* params[1] = {pw::buildVideoEnumFormat(pods.builder(), width, height)};
         pw_stream_update_params(stream, params, 1);
     }
 

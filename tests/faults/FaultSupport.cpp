@@ -34,6 +34,13 @@ Pace paceOf(const std::vector<Frame>& stamps) {
     return pace;
 }
 
+std::vector<std::string> gstReceiverArgs(bool everyFrame) {
+    std::vector<std::string> args{which("stdbuf"), "-oL", "gst-launch-1.0", "-v", "pipewiresrc",
+                                  "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!", "fakesink"};
+    if (everyFrame) args.push_back("silent=false");
+    return args;
+}
+
 void expectRunningThenCleanEnd(ChildProcess& app, const std::string& out, const std::string& err) {
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);

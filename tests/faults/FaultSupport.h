@@ -90,6 +90,11 @@ inline int spectrumChange(Screen& screen, unsigned long window) {
 inline const PipeWireReceiver::Options kStampsOnly{
     .accepted = std::nullopt, .keep = PipeWireReceiver::Keep::Stamps, .dontReconnect = false, .name = "pace-receiver"};
 
+// gst-launch receiving the program's node by name, verbose and line-buffered
+// so that its output can be read as it comes: the caps, and with everyFrame a
+// line with "chain" for each frame taken.
+std::vector<std::string> gstReceiverArgs(bool everyFrame = false);
+
 // The program's frame period seen through the frames received: the publish
 // times over the frame numbers they span, in ms.
 struct Pace {

@@ -34,7 +34,7 @@ class CloseOnce : public testing::TestWithParam<ClosePath> {};
 
 TEST_P(CloseOnce, EndsWithStatusZeroAndTheNodeGoes) {
     ChildProcess app({testsupport::kBinary}, kCheckingAllocator);
-    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    ASSERT_TRUE(testsupport::waitForNode("ScreenOutput", 10s));
     const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
     testsupport::Screen screen;

@@ -80,8 +80,7 @@ struct Running {
     testsupport::PrivatePipeWire daemons;
     bool started = daemons.start();
     ChildProcess app{{testsupport::kBinary}, daemons.environment()};
-    bool listed =
-        testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 10s);
+    bool listed = testsupport::waitForNode("ScreenOutput", 10s, daemons.runtimeDir());
     unsigned long window = testsupport::windowOf(app);
 
     bool ready() const { return started && listed && window != 0; }
@@ -93,8 +92,7 @@ struct Running {
         if (!waitForLine(kLostLine, n, 5s)) return "no lost line";
         if (!daemons.start()) return "the daemons did not start";
         if (!waitForLine(kBackLine, n, 10s)) return "no back line";
-        if (!testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", daemons.runtimeDir()); }, 5s))
-            return "the node is not listed";
+        if (!testsupport::waitForNode("ScreenOutput", 5s, daemons.runtimeDir())) return "the node is not listed";
         return "";
     }
     bool waitForLine(const std::string& line, long count, std::chrono::milliseconds deadline) {
@@ -128,7 +126,7 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
 
     ASSERT_TRUE(run.daemons.start());
     ASSERT_TRUE(run.waitForLine(kBackLine, 1, 10s));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", runtime); }, 5s));
+    EXPECT_TRUE(testsupport::waitForNode("ScreenOutput", 5s, runtime));
     EXPECT_EQ(testsupport::receiveFrames("ScreenOutput", 1100, 720, 3, runtime).size(), 3u)
         << "a new receiver got no frames";
     ASSERT_TRUE(receiver.waitFrames(0, 10s)) << "the receiver that stayed got no frames";
@@ -154,8 +152,7 @@ TEST(DaemonRestart, SharingComesBackAtTheCurrentSizeWithOneLineEach) {
 TEST(DaemonRestart, LosingTheSoundDaemonIsQuietAndTheProgramStillEnds) {
     Running run;
     ASSERT_TRUE(run.ready()) << run.app.out() << run.app.err();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", run.daemons.runtimeDir()); }, 3s));
+    ASSERT_TRUE(testsupport::waitForNode("visualizer", 3s, run.daemons.runtimeDir()));
     testsupport::Screen screen;
 
     run.daemons.kill();

@@ -21,8 +21,8 @@ TEST(HungDaemon, KeysDoNotFreezeTheWindowAndSigtermEndsItAtOnce) {
     ASSERT_TRUE(daemons.start());
     const std::string& runtime = daemons.runtimeDir();
     ChildProcess app({testsupport::kBinary}, daemons.environment());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("ScreenOutput", runtime); }, 10s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::nodeListed("visualizer", runtime); }, 5s));
+    ASSERT_TRUE(testsupport::waitForNode("ScreenOutput", 10s, runtime));
+    ASSERT_TRUE(testsupport::waitForNode("visualizer", 5s, runtime));
     const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
     testsupport::Screen screen;

@@ -24,7 +24,7 @@ bool received(const PipeWireReceiver& receiver, int width, int height, std::size
 
 TEST(Resize, ToNothingAndBackPublishesEachSize) {
     ChildProcess app({testsupport::kBinary});
-    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    ASSERT_TRUE(testsupport::waitForNode("ScreenOutput", 10s));
     const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
     testsupport::Screen screen;
@@ -75,16 +75,14 @@ bool lastIs(const PipeWireReceiver& receiver, int width, int height) {
 // frames) must still catch up.
 TEST(Resize, AStormLeavesEveryReceiverOnTheFinalSize) {
     ChildProcess app({testsupport::kBinary});
-    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    ASSERT_TRUE(testsupport::waitForNode("ScreenOutput", 10s));
     const unsigned long window = testsupport::windowOf(app);
     ASSERT_NE(window, 0u);
     testsupport::Screen screen;
     PipeWireReceiver first("ScreenOutput", testsupport::kStampsOnly), second("ScreenOutput", testsupport::kStampsOnly);
     ASSERT_TRUE(testsupport::waitUntil([&] { return lastIs(first, 1280, 720) && lastIs(second, 1280, 720); }, 20s));
     // Prints a line with "chain" for every frame it takes.
-    ChildProcess gst({testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v",
-                      "pipewiresrc", "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!", "fakesink",
-                      "silent=false"});
+    ChildProcess gst(testsupport::gstReceiverArgs(true));
     const auto gstFrames = [&gst] {
         const std::string out = gst.out();
         std::size_t count = 0;

@@ -33,9 +33,7 @@ testsupport::Pace paceOf(PipeWireReceiver& receiver) {
 class StoppedGst {
 public:
     bool start() {
-        gst_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            testsupport::runCommand("printf %s \"$(command -v stdbuf)\""), "-oL", "gst-launch-1.0", "-v", "pipewiresrc",
-            "target-object=ScreenOutput", "!", "video/x-raw,format=BGRA", "!", "fakesink"});
+        gst_ = std::make_unique<ChildProcess>(testsupport::gstReceiverArgs());
         if (!gst_->waitForOutput("GstPipeWireSrc:pipewiresrc0.GstPad:src: caps", 10s)) return false;
         std::this_thread::sleep_for(200ms);
         gst_->signal(SIGSTOP);
@@ -63,7 +61,7 @@ class StalledConsumer : public testing::TestWithParam<StallCase> {};
 
 TEST_P(StalledConsumer, FramesKeepTheirPaceAndReachTheOtherReceiver) {
     ChildProcess app({testsupport::kBinary});
-    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::nodeListed("ScreenOutput"); }, 10s));
+    ASSERT_TRUE(testsupport::waitForNode("ScreenOutput", 10s));
     testsupport::Pace alone;
     {
         PipeWireReceiver receiver("ScreenOutput", testsupport::kStampsOnly);

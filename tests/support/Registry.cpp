@@ -4,11 +4,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
 #include <pipewire/pipewire.h>
+
+#include "ChildProcess.h"
 
 namespace testsupport {
 
@@ -151,12 +152,7 @@ bool nodeListed(const std::string& name, const std::string& runtimeDir) {
 }
 
 bool waitForNode(const std::string& name, std::chrono::milliseconds timeout, const std::string& runtimeDir) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!nodeListed(name, runtimeDir)) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return waitUntil([&] { return nodeListed(name, runtimeDir); }, timeout, std::chrono::milliseconds(10));
 }
 
 namespace {

@@ -45,10 +45,12 @@ start_daemon() {
   [ -z "${announce_pids:-}" ] || echo "$name $!"
 }
 
-wireplumber_listed() { pw-cli ls Client | grep -q '"WirePlumber"'; }
-null_sink_default() { pw-metadata 0 default.audio.sink | grep -q null-sink; }
+# Each look is bounded too: a daemon that has its socket but does not answer
+# would hold a PipeWire tool for good.
+wireplumber_listed() { timeout 5 pw-cli ls Client | grep -q '"WirePlumber"'; }
+null_sink_default() { timeout 5 pw-metadata 0 default.audio.sink | grep -q null-sink; }
 # Both of its ports: a stream that links to it any earlier may be refused.
-null_sink_ports() { [ "$(pw-link -i | grep -c '^null-sink:')" -ge 2 ]; }
+null_sink_ports() { [ "$(timeout 5 pw-link -i | grep -c '^null-sink:')" -ge 2 ]; }
 
 start_private_bus() {
   private_environment "$1"
@@ -62,7 +64,7 @@ start_private_pipewire() {
   wait_for "PipeWire" test -S "$1/pipewire-0" || return 1
   start_daemon wireplumber wireplumber
   wait_for "WirePlumber" wireplumber_listed || return 1
-  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
+  timeout 5 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
   wait_for "the null sink" null_sink_default || return 1
   wait_for "the null sink's ports" null_sink_ports
 }
